@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Bitmap.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The picture object of a picture panel: loads a file by its extension (compared without
+// regard to case) and hands out its picture as a bitmap.
+class TPicture {
+public:
+    enum class Kind { None, Bitmap, Jpeg, Icon, Metafile };
+
+    TPicture();
+    ~TPicture();
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
+
+    // Reads the whole new picture before it replaces the old one, so a failed load keeps the
+    // old picture. Throws UnknownExtensionError ("Unknown picture file extension (.%s)"),
+    // FileOpenError ("Cannot open file %s"), InvalidBitmapError for a bad BMP file, or
+    // InvalidGraphicError with the kind's own text.
+    void LoadFromFile(const std::string& path);
+
+    // The bitmap held. When the picture holds nothing or a picture of another kind, that is
+    // discarded first and an empty bitmap (0 x 0, pfDevice) takes its place.
+    TBitmap& Bitmap();
+
+    Kind kind() const { return kind_; }
+    // The picture's own size; 0 x 0 when it holds nothing.
+    QSize size() const;
+    // Draws the picture at its own size with its top-left corner at `topLeft`. A bitmap is
+    // drawn from its current rows, so changes made in place show at the next paint.
+    void paint(QPainter& painter, const QPoint& topLeft) const;
+
+private:
+    struct Content;
+    Kind kind_ = Kind::None;
+    std::unique_ptr<Content> content_;
+};
+
+// A picture kind known to the loader: its extension (lower case, no dot) and description.
+struct PictureKindInfo {
+    QString extension;
+    QString description;
+};
+
+// The kinds known to the loader, in the order of registration: the built-in wmf, emf, ico and
+// bmp, then whatever RegisterJpegKinds added.
+std::vector<PictureKindInfo> RegisteredPictureKinds();
+// Registers "jpeg" and then "jpg", both "JPEG Image File" (done once at program start).
+void RegisterJpegKinds();
+// Takes the two JPEG kinds back out (program end).
+void UnregisterJpegKinds();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The picture list file: plain text, one entry per line. Entries are byte strings and
+// round-trip byte for byte whatever the locale.
+
+// Cuts `text` into entries: CR LF, a lone CR or a lone LF ends a line; a NUL byte ends the
+// text; a line end at the very end adds no empty entry.
+std::vector<std::string> ParseListText(std::string_view text);
+
+// The bytes a list file holds: every entry followed by CR LF.
+std::string FormatListText(const std::vector<std::string>& entries);
+
+// Reads a list file. Throws FileOpenError ("Cannot open file <path>") when it cannot be
+// opened or read.
+std::vector<std::string> LoadListFile(const std::string& path);
+
+// Writes a list file, replacing an existing one only once the new content is complete.
+// Throws FileCreateError ("Cannot create file <path>") when it cannot be written; an existing
+// file is then left whole.
+void SaveListFile(const std::string& path, const std::vector<std::string>& entries);

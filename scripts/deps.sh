@@ -1,0 +1,25 @@
+# Installs the Debian packages the project needs, but only those that are missing.
+# Sourced by run.sh, test.sh and .ci/run.
+
+parcept_packages=(
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev libgl-dev
+  libjpeg-dev libemf2svg-dev libwmf-dev
+)
+
+# ensure_packages PKG...: installs whichever of PKG is not installed yet.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+ensure_deps() { ensure_packages "${parcept_packages[@]}"; }
