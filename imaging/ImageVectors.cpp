@@ -34,6 +34,10 @@ void FillVector(const TBitmap& bm, int step, TArray& V) {
     }
 }
 
+void Report(const ReadProgress& progress, size_t done, size_t total) {
+    if (progress && !progress(done, total)) throw BuildCancelledError();
+}
+
 bool MorePixelsThan(const TBitmap& bm, int32_t N) {
     return static_cast<int64_t>(bm.Height()) * bm.Width() > static_cast<int64_t>(N);
 }
@@ -41,7 +45,7 @@ bool MorePixelsThan(const TBitmap& bm, int32_t N) {
 }  // namespace
 
 void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& heightBound,
-                   int32_t& widthBound) {
+                   int32_t& widthBound, const ReadProgress& progress) {
     TBitmap bm;
     int32_t height = 0;
     int32_t width = 0;
@@ -54,6 +58,7 @@ void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& height
         // A bound is raised only by a dimension above it, and then to that dimension plus one.
         if (bm.Height() > height) height = bm.Height() + 1;
         if (bm.Width() > width) width = bm.Width() + 1;
+        Report(progress, i + 1, list.size());
     }
     const int64_t product = static_cast<int64_t>(width) * height;
     if (product > std::numeric_limits<int32_t>::max()) {
@@ -67,7 +72,8 @@ void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& height
     widthBound = width;
 }
 
-void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N) {
+void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
+                       const ReadProgress& progress) {
     TBitmap bm;
     TArray Im;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -84,6 +90,7 @@ void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N) {
         if (MorePixelsThan(bm, N)) ShowMessage("N< (BM.Height*BM.Width)");
         if (step != 0) FillVector(bm, step, Im);
         if (Net.AddImage(Im) - 1 != static_cast<int64_t>(i)) ShowMessage("Net.AddImage(Im)-1<>i");
+        Report(progress, i + 1, list.size());
     }
 }
 

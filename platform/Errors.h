@@ -50,6 +50,12 @@ public:
         : PlatformError("List index out of bounds (" + std::to_string(index) + ")") {}
 };
 
+// A long piece of work stopped at the user's request.
+class BuildCancelledError : public PlatformError {
+public:
+    BuildCancelledError() : PlatformError("Построение сети прервано пользователем") {}
+};
+
 // "Out of memory": a size that cannot be had, refused before anything changes.
 class OutOfMemoryError : public PlatformError {
 public:

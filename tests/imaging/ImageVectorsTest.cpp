@@ -246,4 +246,27 @@ TEST_F(ImageVectorsTest, PicturesLargerThanNAreReportedAndCutAtN) {
     EXPECT_EQ(Elements(v), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
+TEST_F(ImageVectorsTest, ProgressCountsPicturesAndCanCancel) {
+    const TStrings list = {Put("a.bmp", Grey(2, 2)), Put("b.bmp", Grey(3, 1)), Put("c.bmp", Grey(1, 1))};
+    std::vector<std::pair<size_t, size_t>> seen;
+    int32_t N = 0, Q = 0, hb = 0, wb = 0;
+    CalcNetParams(list, N, Q, hb, wb, [&](size_t done, size_t total) {
+        seen.emplace_back(done, total);
+        return true;
+    });
+    EXPECT_EQ(seen, (std::vector<std::pair<size_t, size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    TPrecKelv net;
+    net.SetParams(N, Q, -100);
+    EXPECT_THROW(GetDateFromImages(list, net, N, [](size_t done, size_t) { return done < 2; }),
+                 BuildCancelledError);
+    EXPECT_EQ(net.Data().Count(), 2);
+
+    int32_t untouched = -1;
+    EXPECT_THROW(CalcNetParams(list, untouched, untouched, untouched, untouched,
+                               [](size_t, size_t) { return false; }),
+                 BuildCancelledError);
+    EXPECT_EQ(untouched, -1);
+}
+
 }  // namespace
