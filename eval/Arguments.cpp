@@ -1,0 +1,84 @@
+#include "Arguments.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+bool ToInt(const QString& text, int minimum, int maximum, int& out) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum || value > maximum) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QString& error, bool* helpAsked) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Measures how often the classifier finds the chosen picture as noise grows: builds the "
+        "network from a list file as the window does, then spoils each listed picture at every "
+        "noise level and searches for it.");
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption levels({"l", "levels"}, "Noise levels in per cent, FROM:TO:STEP (default 0:100:5).", "range", "0:100:5");
+    const QCommandLineOption trials({"t", "trials"}, "Searches per picture and level (default 10).", "count", "10");
+    const QCommandLineOption seed({"s", "seed"}, "Seed of the noise, to repeat a run (default: from the clock).", "number");
+    const QCommandLineOption threads("threads", "Threads to use (default: all cores).", "count", "0");
+    const QCommandLineOption csv("csv", "Write the table as CSV to FILE.", "file");
+    const QCommandLineOption plot("plot", "Draw the recognition-rate curve to FILE (.png or .svg).", "file");
+    parser.addOptions({levels, trials, seed, threads, csv, plot});
+    parser.addPositionalArgument("list", "The list file of pictures (one BMP path per line).");
+
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(help)) {
+        if (helpAsked) *helpAsked = true;
+        error = parser.helpText();
+        return false;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        error = positional.isEmpty() ? "No list file given." : "Only one list file can be given.";
+        return false;
+    }
+    out.listFile = positional.front();
+
+    static const QRegularExpression rangePattern("^(-?\\d+):(-?\\d+):(-?\\d+)$");
+    const QRegularExpressionMatch m = rangePattern.match(parser.value(levels));
+    if (!m.hasMatch() || !ToInt(m.captured(1), 0, 100, out.levels.first) ||
+        !ToInt(m.captured(2), 0, 100, out.levels.last) || !ToInt(m.captured(3), 1, 100, out.levels.step) ||
+        out.levels.first > out.levels.last) {
+        error = "Bad --levels '" + parser.value(levels) +
+                "': expected FROM:TO:STEP with 0 <= FROM <= TO <= 100 and STEP from 1 to 100.";
+        return false;
+    }
+    if (!ToInt(parser.value(trials), 1, 1000000, out.trials)) {
+        error = "Bad --trials '" + parser.value(trials) + "': expected a whole number from 1 to 1000000.";
+        return false;
+    }
+    if (parser.isSet(seed)) {
+        bool ok = false;
+        const qulonglong value = parser.value(seed).toULongLong(&ok);
+        if (!ok) {
+            error = "Bad --seed '" + parser.value(seed) + "': expected a whole number from 0 to 18446744073709551615.";
+            return false;
+        }
+        out.seed = value;
+    }
+    if (!ToInt(parser.value(threads), 0, 1024, out.threads)) {
+        error = "Bad --threads '" + parser.value(threads) + "': expected a whole number from 0 to 1024.";
+        return false;
+    }
+    out.csvFile = parser.value(csv);
+    out.plotFile = parser.value(plot);
+    if (!out.plotFile.isEmpty() && !out.plotFile.endsWith(".png", Qt::CaseInsensitive) &&
+        !out.plotFile.endsWith(".svg", Qt::CaseInsensitive)) {
+        error = "Bad --plot '" + out.plotFile + "': the file name must end in .png or .svg.";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Evaluation.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// What the command line of parcept-eval asks for.
+struct EvalArguments {
+    QString listFile;
+    LevelRange levels;
+    int trials = 10;
+    std::optional<uint64_t> seed;  // none: seeded from the clock, and the seed printed
+    int threads = 0;               // 0: as many as the machine has
+    QString csvFile;
+    QString plotFile;              // .png or .svg
+};
+
+// Reads `arguments` (the program name first). On a mistake returns false with a message for
+// the user in `error`; `--help` and `--version` are answered by the parser itself.
+bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QString& error,
+                        bool* helpAsked = nullptr);
