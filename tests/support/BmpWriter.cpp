@@ -55,15 +55,20 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
         Put32(out, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
         Put16(out, 1);
         Put16(out, static_cast<uint32_t>(spec.bitCount));
+    }
+    if (spec.headerSize >= 40) {
         Put32(out, spec.compression);
         Put32(out, static_cast<uint32_t>(pixels.size()));
         Put32(out, 2835);
         Put32(out, 2835);
         Put32(out, static_cast<uint32_t>(spec.palette.size()));
         Put32(out, 0);
-        // Fields of the larger headers: masks first, then the rest as zeros.
+        // Fields of the larger headers: masks first (Windows headers only; the 64-byte OS/2
+        // header has other fields there), then the rest as zeros.
         uint32_t written = 40;
-        for (int i = 0; i < 4 && written + 4 <= spec.headerSize; ++i, written += 4) Put32(out, spec.masks[i]);
+        const bool windowsHeader = spec.headerSize != 64;
+        for (int i = 0; windowsHeader && i < 4 && written + 4 <= spec.headerSize; ++i, written += 4)
+            Put32(out, spec.masks[i]);
         if (spec.headerSize >= 108) {
             Put32(out, 0x73524742);  // 'sRGB' colour space
             written += 4;

@@ -11,7 +11,7 @@ struct BmpSpec {
     int32_t height = 0;        // positive; see topDown
     int bitCount = 8;
     bool topDown = false;      // store rows top-first (negative height in the header)
-    uint32_t headerSize = 40;  // 12 (OS/2 core), 40, 52, 56, 108 or 124
+    uint32_t headerSize = 40;  // 12 (OS/2 core), 16 or 64 (OS/2 2.x), 40, 52, 56, 108 or 124
     uint32_t compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS, 6 ALPHABITFIELDS
     uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha (written after a 40-byte header
                                        // for BITFIELDS, inside larger headers)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Decodes the bytes of a Windows BMP file into a TBitmap. Every header field is checked
+// against the values the reader allows before it is used, every size is computed with
+// overflow checks under the bitmap's caps before anything is allocated, and no byte outside
+// the given buffer is read.
+class BmpReader {
+public:
+    // A file is read no further than this: an uncompressed picture at the pixel cap fits with
+    // room to spare, and so does any sensible run-length stream.
+    static constexpr size_t kMaxFileBytes = 2 * TBitmap::kMaxPixelBytes;
+
+    // The picture held by the `size` bytes at `data`. Throws InvalidBitmapError when they are
+    // not a BMP file this reader accepts, OutOfMemoryError when its storage cannot be had.
+    static TBitmap Read(const uint8_t* data, size_t size);
+};
