@@ -24,13 +24,18 @@ public:
     TPicture& operator=(const TPicture&) = delete;
 
     // Reads the whole new picture before it replaces the old one, so a failed load keeps the
-    // old picture. Throws UnknownExtensionError ("Unknown picture file extension (.%s)"),
-    // FileOpenError ("Cannot open file %s"), InvalidBitmapError for a bad BMP file, or
-    // InvalidGraphicError with the kind's own text.
+    // old picture. The extension is looked at before the file is opened. Throws
+    // UnknownExtensionError ("Unknown picture file extension (.%s)", the extension as written),
+    // FileOpenError ("Cannot open file %s") when the file cannot be opened or read,
+    // InvalidBitmapError for a bad BMP file, InvalidGraphicError with the kind's own text
+    // ("JPEG error #%d", "Icon image is not valid", "Metafile is not valid"), or
+    // OutOfMemoryError for a picture beyond the bitmap limits. A path starting with ":" names
+    // a Qt resource.
     void LoadFromFile(const std::string& path);
 
     // The bitmap held. When the picture holds nothing or a picture of another kind, that is
-    // discarded first and an empty bitmap (0 x 0, pfDevice) takes its place.
+    // discarded first and an empty bitmap (0 x 0, pfDevice) takes its place. The reference
+    // stays valid until the next successful LoadFromFile.
     TBitmap& Bitmap();
 
     Kind kind() const { return kind_; }

@@ -1,0 +1,119 @@
+#include "JpegDecoder.h"
+
+#include "Errors.h"
+#include "PictureLimits.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// libjpeg reports a fatal error through error_exit, which must not return. We leave by
+// longjmp back to Decompress; only C frames and trivially destructible objects lie between.
+struct ErrorManager {
+    jpeg_error_mgr pub;  // first member: libjpeg hands us a pointer to it
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// A premature end of the data is only a warning to libjpeg, which pads the rest of the
+// picture with grey; a truncated file is an error to us. Other warnings are counted and
+// otherwise ignored, and nothing goes to standard error.
+void EmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) cinfo->err->error_exit(cinfo);
+    ++cinfo->err->num_warnings;
+}
+
+void OutputMessage(j_common_ptr) {}
+
+enum class Outcome { Decoded, Damaged, TooLarge };
+
+// Adobe writes CMYK inverted (0 is full ink), which is what every CMYK JPEG in practice holds.
+// Converts a row of CMYK samples to 0xAARRGGBB in place (both are 4 bytes a pixel).
+void CmykRowToRgb32(uchar* row, int width, bool inverted) {
+    auto* out = reinterpret_cast<QRgb*>(row);
+    for (int x = 0; x < width; ++x) {
+        unsigned c = row[4 * x], m = row[4 * x + 1], y = row[4 * x + 2], k = row[4 * x + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[x] = qRgb(static_cast<int>(c * k / 255), static_cast<int>(m * k / 255),
+                      static_cast<int>(y * k / 255));
+    }
+}
+
+// Runs libjpeg over the bytes into `image`. Nothing in this frame has a destructor, so the
+// longjmp from ErrorExit skips no clean-up; the caller destroys `cinfo` in every case.
+Outcome Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, const uchar* data,
+                   unsigned long size, QImage& image) {
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.emit_message = EmitMessage;
+    err.pub.output_message = OutputMessage;
+    if (setjmp(err.jump)) return Outcome::Damaged;
+
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, size);
+    jpeg_read_header(&cinfo, TRUE);
+
+    QImage::Format format = QImage::Format_RGB888;
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        cinfo.out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo.out_color_space = JCS_CMYK;
+        format = QImage::Format_RGB32;
+        break;
+    default:
+        cinfo.out_color_space = JCS_RGB;
+        break;
+    }
+    if (!FitsPictureLimits(cinfo.image_width, cinfo.image_height)) return Outcome::TooLarge;
+    image = QImage(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
+                   format);
+    if (image.isNull()) return Outcome::TooLarge;
+
+    jpeg_start_decompress(&cinfo);
+    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        uchar* row = image.scanLine(static_cast<int>(cinfo.output_scanline));
+        JSAMPROW rows[1] = {row};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        if (cmyk) CmykRowToRgb32(row, image.width(), cinfo.saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return Outcome::Decoded;
+}
+
+}  // namespace
+
+QImage DecodeJpeg(const QByteArray& bytes) {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    QImage image;
+    const Outcome outcome =
+        Decompress(cinfo, err, reinterpret_cast<const uchar*>(bytes.constData()),
+                   static_cast<unsigned long>(bytes.size()), image);
+    const int code = err.pub.msg_code;
+    jpeg_destroy_decompress(&cinfo);
+    switch (outcome) {
+    case Outcome::Decoded: return image;
+    case Outcome::TooLarge: throw OutOfMemoryError();
+    case Outcome::Damaged: break;
+    }
+    throw InvalidGraphicError("JPEG error #" + std::to_string(code));
+}

@@ -1,0 +1,201 @@
+#include "MetafileDecoder.h"
+
+#include "Errors.h"
+#include "PictureLimits.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QSize>
+#include <QSvgRenderer>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+
+namespace {
+
+constexpr const char* kInvalidMetafile = "Metafile is not valid";
+// Metafile sizes are stated for a device of this many dots per inch, as on the screen.
+constexpr int64_t kScreenDpi = 96;
+
+uint32_t Read32(const QByteArray& bytes, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+int32_t ReadInt32(const QByteArray& bytes, qsizetype at) {
+    return static_cast<int32_t>(Read32(bytes, at));
+}
+uint16_t Read16(const QByteArray& bytes, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+// Draws SVG text scaled to `size` on a transparent picture of that size.
+QImage RenderSvg(const QByteArray& svg, QSize size) {
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) throw InvalidGraphicError(kInvalidMetafile);
+    CheckPictureSize(size.width(), size.height());
+    if (size.isEmpty()) return QImage();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) throw OutOfMemoryError();
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
+    return image;
+}
+
+// --- EMF ---------------------------------------------------------------------------------
+
+constexpr uint32_t kEmrHeader = 1;
+constexpr uint32_t kEmrEof = 14;
+constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
+constexpr qsizetype kEmfMinHeader = 88;
+
+// The header says what the file is; the records must chain, each inside the file, up to an
+// end-of-file record. This keeps truncated and foreign files away from the converter.
+bool IsWellFormedEmf(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    if (size < kEmfMinHeader || Read32(bytes, 0) != kEmrHeader ||
+        Read32(bytes, 40) != kEmfSignature || Read32(bytes, 4) < kEmfMinHeader)
+        return false;
+    qsizetype at = 0;
+    while (size - at >= 8) {
+        const uint32_t type = Read32(bytes, at);
+        const uint32_t length = Read32(bytes, at + 4);
+        if (length < 8 || length % 4 != 0 || length > static_cast<uint64_t>(size - at))
+            return false;
+        if (type == kEmrEof) return true;
+        at += length;
+    }
+    return false;
+}
+
+// The frame (hundredths of a millimetre) at 96 dots per inch, rounded; the bounds (device
+// pixels, both edges inclusive) when the frame is empty.
+QSize EmfOwnSize(const QByteArray& bytes) {
+    const int64_t frameWidth = int64_t{ReadInt32(bytes, 32)} - ReadInt32(bytes, 24);
+    const int64_t frameHeight = int64_t{ReadInt32(bytes, 36)} - ReadInt32(bytes, 28);
+    if (frameWidth > 0 && frameHeight > 0) {
+        const int64_t w = (frameWidth * kScreenDpi + 1270) / 2540;
+        const int64_t h = (frameHeight * kScreenDpi + 1270) / 2540;
+        CheckPictureSize(w, h);
+        return QSize(static_cast<int>(w), static_cast<int>(h));
+    }
+    const int64_t w = int64_t{ReadInt32(bytes, 16)} - ReadInt32(bytes, 8) + 1;
+    const int64_t h = int64_t{ReadInt32(bytes, 20)} - ReadInt32(bytes, 12) + 1;
+    if (w <= 0 || h <= 0) return QSize(0, 0);
+    CheckPictureSize(w, h);
+    return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+// --- WMF ---------------------------------------------------------------------------------
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr qsizetype kPlaceableHeader = 22;
+constexpr qsizetype kWmfHeader = 18;
+
+// A placeable header (optional) followed by the metafile header: type 1 or 2, 9 words.
+bool HasWmfHeader(const QByteArray& bytes) {
+    qsizetype at = 0;
+    if (bytes.size() >= 4 && Read32(bytes, 0) == kPlaceableKey) at = kPlaceableHeader;
+    if (bytes.size() - at < kWmfHeader) return false;
+    const uint16_t type = Read16(bytes, at);
+    return (type == 1 || type == 2) && Read16(bytes, at + 2) == 9;
+}
+
+// Owns one libwmf session for the SVG device and ends it on every path.
+class WmfSession {
+public:
+    WmfSession() {
+        wmfAPI_Options options{};
+        options.function = wmf_svg_function;
+        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
+                                    WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        if (wmf_api_create(&api_, flags, &options) != wmf_E_None) {
+            if (api_) wmf_api_destroy(api_);
+            throw InvalidGraphicError(kInvalidMetafile);
+        }
+    }
+    ~WmfSession() {
+        if (opened_) wmf_mem_close(api_);
+        wmf_api_destroy(api_);
+    }
+    WmfSession(const WmfSession&) = delete;
+    WmfSession& operator=(const WmfSession&) = delete;
+
+    // Converts the metafile to SVG and gives its own size; throws on any library error.
+    QByteArray ToSvg(QByteArray& bytes, QSize& ownSize) {
+        Check(wmf_mem_open(api_, reinterpret_cast<unsigned char*>(bytes.data()),
+                           static_cast<long>(bytes.size())));
+        opened_ = true;
+        wmfD_Rect box{};
+        Check(wmf_scan(api_, 0, &box));
+        unsigned int width = 0, height = 0;
+        Check(wmf_display_size(api_, &width, &height, kScreenDpi, kScreenDpi));
+        CheckPictureSize(width, height);
+        ownSize = QSize(static_cast<int>(width), static_cast<int>(height));
+
+        wmf_svg_t* device = WMF_SVG_GetData(api_);
+        device->out = wmf_stream_create(api_, nullptr);  // nullptr: write to memory
+        if (!device->out) throw InvalidGraphicError(kInvalidMetafile);
+        static char description[] = "";
+        device->Description = description;
+        device->bbox = box;
+        device->width = width;
+        device->height = height;
+        device->flags |= WMF_SVG_INLINE_IMAGES;  // never write picture files beside us
+        const wmf_error_t played = wmf_play(api_, 0, &box);
+        char* text = nullptr;
+        unsigned long length = 0;
+        wmf_stream_destroy(api_, device->out, &text, &length);
+        device->out = nullptr;
+        Check(played);
+        // The text belongs to the session's allocator, which frees it with the session.
+        return QByteArray(text ? text : "", text ? static_cast<qsizetype>(length) : 0);
+    }
+
+private:
+    void Check(wmf_error_t error) const {
+        if (error != wmf_E_None || api_->err != wmf_E_None)
+            throw InvalidGraphicError(kInvalidMetafile);
+    }
+
+    wmfAPI* api_ = nullptr;
+    bool opened_ = false;
+};
+
+}  // namespace
+
+QImage RenderWmf(const QByteArray& bytes) {
+    if (!HasWmfHeader(bytes)) throw InvalidGraphicError(kInvalidMetafile);
+    QByteArray data(bytes);  // libwmf wants writable memory
+    QSize ownSize;
+    QByteArray svg;
+    {
+        WmfSession session;
+        svg = session.ToSvg(data, ownSize);
+    }
+    return RenderSvg(svg, ownSize);
+}
+
+QImage RenderEmf(const QByteArray& bytes) {
+    if (!IsWellFormedEmf(bytes)) throw InvalidGraphicError(kInvalidMetafile);
+    const QSize ownSize = EmfOwnSize(bytes);
+    QByteArray data(bytes);  // the converter wants writable memory
+    static char noNamespace[] = "";
+    generatorOptions options{};
+    options.nameSpace = noNamespace;
+    options.svgDelimiter = true;  // a whole document, with its <svg> element
+    options.emfplus = true;
+    char* text = nullptr;
+    size_t length = 0;
+    const int converted = emf2svg(data.data(), static_cast<size_t>(data.size()), &text, &length,
+                                  &options);
+    const QByteArray svg(text ? text : "", text ? static_cast<qsizetype>(length) : 0);
+    std::free(text);
+    if (!converted) throw InvalidGraphicError(kInvalidMetafile);
+    return RenderSvg(svg, ownSize);
+}

@@ -1,0 +1,171 @@
+#include "Picture.h"
+
+#include "Errors.h"
+#include "IconDecoder.h"
+#include "JpegDecoder.h"
+#include "MetafileDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// How a registered extension's files are read.
+enum class Format { Wmf, Emf, Icon, Bmp, Jpeg };
+
+struct KindEntry {
+    const char* extension;  // lower case, without the dot
+    const char* description;
+    Format format;
+};
+
+constexpr KindEntry kBuiltInKinds[] = {
+    {"wmf", "Metafiles", Format::Wmf},
+    {"emf", "Enhanced Metafiles", Format::Emf},
+    {"ico", "Icons", Format::Icon},
+    {"bmp", "Bitmaps", Format::Bmp},
+};
+constexpr KindEntry kJpegKinds[] = {
+    {"jpeg", "JPEG Image File", Format::Jpeg},
+    {"jpg", "JPEG Image File", Format::Jpeg},
+};
+
+// The kinds known to the loader, in registration order. Used on the UI thread only.
+std::vector<KindEntry>& Registry() {
+    static std::vector<KindEntry> kinds(std::begin(kBuiltInKinds), std::end(kBuiltInKinds));
+    return kinds;
+}
+
+// The text after the last dot of the file name (not of a folder), as written; "" if none.
+std::string ExtensionOf(const std::string& path) {
+    const size_t nameStart = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart)) return {};
+    return path.substr(dot + 1);
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+// The format registered for the extension; UnknownExtensionError names it as written.
+Format FormatFor(const std::string& extension) {
+    for (const KindEntry& entry : Registry())
+        if (SameIgnoringAsciiCase(extension, entry.extension)) return entry.format;
+    throw UnknownExtensionError(extension);
+}
+
+TPicture::Kind KindOf(Format format) {
+    switch (format) {
+    case Format::Wmf:
+    case Format::Emf: return TPicture::Kind::Metafile;
+    case Format::Icon: return TPicture::Kind::Icon;
+    case Format::Bmp: return TPicture::Kind::Bitmap;
+    case Format::Jpeg: return TPicture::Kind::Jpeg;
+    }
+    return TPicture::Kind::None;
+}
+
+// The whole file. FileOpenError when it cannot be opened or read (missing, a folder,
+// unreadable); OutOfMemoryError when it is larger than any picture we accept.
+QByteArray ReadWholeFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly)) throw FileOpenError(path);
+    if (static_cast<uint64_t>(file.size()) > TBitmap::kMaxPixelBytes) throw OutOfMemoryError();
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw FileOpenError(path);
+    return bytes;
+}
+
+}  // namespace
+
+// One loaded picture: a bitmap, or for every other kind its image at its own size.
+struct TPicture::Content {
+    TBitmap bitmap;
+    QImage image;
+};
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::LoadFromFile(const std::string& path) {
+    const Format format = FormatFor(ExtensionOf(path));
+    const QByteArray bytes = ReadWholeFile(path);
+    auto fresh = std::make_unique<Content>();
+    switch (format) {
+    case Format::Bmp:
+        fresh->bitmap.LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                     static_cast<size_t>(bytes.size()));
+        break;
+    case Format::Jpeg: fresh->image = DecodeJpeg(bytes); break;
+    case Format::Icon: fresh->image = DecodeIcon(bytes); break;
+    case Format::Wmf: fresh->image = RenderWmf(bytes); break;
+    case Format::Emf: fresh->image = RenderEmf(bytes); break;
+    }
+    content_ = std::move(fresh);
+    kind_ = KindOf(format);
+}
+
+TBitmap& TPicture::Bitmap() {
+    if (kind_ != Kind::Bitmap || !content_) {
+        content_ = std::make_unique<Content>();
+        kind_ = Kind::Bitmap;
+    }
+    return content_->bitmap;
+}
+
+QSize TPicture::size() const {
+    if (!content_) return QSize(0, 0);
+    if (kind_ == Kind::Bitmap) return QSize(content_->bitmap.Width(), content_->bitmap.Height());
+    return content_->image.isNull() ? QSize(0, 0) : content_->image.size();
+}
+
+void TPicture::paint(QPainter& painter, const QPoint& topLeft) const {
+    if (!content_) return;
+    if (kind_ != Kind::Bitmap) {
+        if (!content_->image.isNull()) painter.drawImage(topLeft, content_->image);
+        return;
+    }
+    const TBitmap& bitmap = content_->bitmap;
+    if (bitmap.Empty() || bitmap.Width() == 0 || bitmap.Height() == 0) return;
+    // Converted afresh each time: the rows may have been changed in place since the last paint.
+    const std::vector<uint32_t> argb = bitmap.ToArgb32();
+    const QImage view(reinterpret_cast<const uchar*>(argb.data()), bitmap.Width(),
+                      bitmap.Height(), static_cast<qsizetype>(bitmap.Width()) * 4,
+                      QImage::Format_ARGB32);
+    painter.drawImage(topLeft, view);
+}
+
+std::vector<PictureKindInfo> RegisteredPictureKinds() {
+    std::vector<PictureKindInfo> kinds;
+    for (const KindEntry& entry : Registry())
+        kinds.push_back({QString::fromLatin1(entry.extension),
+                         QString::fromLatin1(entry.description)});
+    return kinds;
+}
+
+void RegisterJpegKinds() {
+    auto& kinds = Registry();
+    for (const KindEntry& jpeg : kJpegKinds) {
+        const bool known = std::any_of(kinds.begin(), kinds.end(), [&](const KindEntry& entry) {
+            return SameIgnoringAsciiCase(entry.extension, jpeg.extension);
+        });
+        if (!known) kinds.push_back(jpeg);
+    }
+}
+
+void UnregisterJpegKinds() {
+    auto& kinds = Registry();
+    kinds.erase(std::remove_if(kinds.begin(), kinds.end(),
+                               [](const KindEntry& entry) { return entry.format == Format::Jpeg; }),
+                kinds.end());
+}
