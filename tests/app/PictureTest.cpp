@@ -1,0 +1,377 @@
+#include "BmpWriter.h"
+#include "Errors.h"
+#include "Picture.h"
+#include "PictureFixtures.h"
+#include "PictureView.h"
+#include "TempDir.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <jerror.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+// Writes `bytes` to `name` in `dir` and gives the path.
+std::string Put(const TempDir& dir, const QString& name, const QByteArray& bytes) {
+    const std::string path = dir.File(name.toStdString());
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", path.c_str());
+    return path;
+}
+
+// The picture drawn on its own, at its own size, over a colour it never uses.
+QImage Rendered(const TPicture& picture) {
+    QImage image(picture.size(), QImage::Format_ARGB32);
+    image.fill(0xFF123456);
+    QPainter painter(&image);
+    picture.paint(painter, QPoint(0, 0));
+    return image;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance && qAlpha(a) == qAlpha(b);
+}
+
+// A colour for every position of a picture up to 32 x 32, so a misplaced pixel shows.
+QRgb PositionColour(int x, int y) { return qRgb(0x80, y * 8, x * 8); }
+
+// Fills a 24-bit bitmap with PositionColour (rows hold blue, green, red).
+void FillWithPositions(TBitmap& bitmap, int width, int height) {
+    bitmap.Assign(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = PositionColour(x, y);
+            row[3 * x] = static_cast<uint8_t>(qBlue(c));
+            row[3 * x + 1] = static_cast<uint8_t>(qGreen(c));
+            row[3 * x + 2] = static_cast<uint8_t>(qRed(c));
+        }
+    }
+}
+
+// Samples of a picture whose left half is one colour and right half another.
+std::vector<unsigned char> Halves(int width, int height, std::vector<unsigned char> left,
+                                  std::vector<unsigned char> right) {
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto& side = x < width / 2 ? left : right;
+            samples.insert(samples.end(), side.begin(), side.end());
+        }
+    return samples;
+}
+
+QByteArray ColourJpeg() {
+    return MakeJpeg(32, 16, JCS_RGB, Halves(32, 16, {255, 0, 0}, {0, 0, 255}));
+}
+
+QImage Filled(int width, int height, QRgb top, QRgb bottom) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, y < height / 2 ? top : bottom);
+    return image;
+}
+
+QString JpegError(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
+
+// Runs `load` and gives the text of the PlatformError it throws ("" when it throws none).
+QString ErrorOf(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const PlatformError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return {};
+}
+
+}  // namespace
+
+class PictureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterJpegKinds(); }
+
+    void registersKindsInOrder();
+    void loadsEachKind_data();
+    void loadsEachKind();
+    void rejectsUnknownExtensions_data();
+    void rejectsUnknownExtensions();
+    void reportsFilesThatCannotBeOpened();
+    void badFileKeepsOldPicture_data();
+    void badFileKeepsOldPicture();
+    void bitmapOfAnotherKindIsEmpty();
+    void viewCentresWithoutScaling_data();
+    void viewCentresWithoutScaling();
+    void viewShowsRowsChangedInPlace();
+    void viewShowsLoadedFileAndKeepsItOnFailure();
+
+private:
+    TempDir dir_;
+};
+
+void PictureTest::registersKindsInOrder() {
+    const auto listed = [] {
+        QStringList out;
+        for (const PictureKindInfo& kind : RegisteredPictureKinds())
+            out << kind.extension + QLatin1Char('=') + kind.description;
+        return out;
+    };
+    const QStringList builtIn = {"wmf=Metafiles", "emf=Enhanced Metafiles", "ico=Icons",
+                                 "bmp=Bitmaps"};
+    const std::string jpg = Put(dir_, "unregistered.jpg", ColourJpeg());
+
+    UnregisterJpegKinds();
+    QCOMPARE(listed(), builtIn);
+    TPicture picture;
+    QCOMPARE(ErrorOf([&] { picture.LoadFromFile(jpg); }),
+             QStringLiteral("Unknown picture file extension (.jpg)"));
+
+    RegisterJpegKinds();
+    RegisterJpegKinds();  // a second registration adds nothing
+    const QStringList withJpeg = builtIn + QStringList{"jpeg=JPEG Image File", "jpg=JPEG Image File"};
+    QCOMPARE(listed(), withJpeg);
+    picture.LoadFromFile(jpg);
+    QCOMPARE(picture.kind(), TPicture::Kind::Jpeg);
+}
+
+void PictureTest::loadsEachKind_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QPoint>>("at");
+    QTest::addColumn<QList<uint>>("colours");
+    QTest::addColumn<int>("tolerance");
+
+    const auto jpeg = static_cast<int>(TPicture::Kind::Jpeg);
+    // Extensions in mixed case throughout: the kind is found whatever the case.
+    QTest::newRow("grey jpeg") << "grey.JPG"
+        << MakeJpeg(16, 8, JCS_GRAYSCALE, Halves(16, 8, {40}, {200})) << jpeg << QSize(16, 8)
+        << QList<QPoint>{{2, 2}, {13, 5}} << QList<uint>{qRgb(40, 40, 40), qRgb(200, 200, 200)}
+        << 3;
+    QTest::newRow("colour jpeg") << "colour.Jpeg" << ColourJpeg() << jpeg << QSize(32, 16)
+        << QList<QPoint>{{4, 4}, {27, 12}} << QList<uint>{kRed, kBlue} << 12;
+    // Written inverted, as Adobe writes CMYK: red is no cyan and full magenta and yellow.
+    QTest::newRow("cmyk jpeg") << "cmyk.jpg"
+        << MakeJpeg(16, 8, JCS_CMYK, Halves(16, 8, {255, 0, 0, 255}, {0, 255, 0, 255}))
+        << jpeg << QSize(16, 8) << QList<QPoint>{{2, 2}, {13, 5}} << QList<uint>{kRed, kGreen}
+        << 12;
+    // The larger image is the second one: the largest is shown, not the first.
+    QTest::newRow("icon") << "two.Ico"
+        << MakeIcon({Filled(16, 16, kGreen, kGreen), Filled(32, 24, kRed, kBlue)})
+        << static_cast<int>(TPicture::Kind::Icon) << QSize(32, 24)
+        << QList<QPoint>{{5, 3}, {20, 20}} << QList<uint>{kRed, kBlue} << 0;
+    QTest::newRow("wmf") << "halves.WMF" << MakeWmfHalves(40, 30, kRed, kBlue)
+        << static_cast<int>(TPicture::Kind::Metafile) << QSize(40, 30)
+        << QList<QPoint>{{5, 15}, {35, 15}} << QList<uint>{kRed, kBlue} << 0;
+    QTest::newRow("emf") << "halves.eMf" << MakeEmfHalves(40, 30, kRed, kBlue)
+        << static_cast<int>(TPicture::Kind::Metafile) << QSize(40, 30)
+        << QList<QPoint>{{5, 15}, {35, 15}} << QList<uint>{kRed, kBlue} << 0;
+
+    BmpSpec bmp;  // 3 x 2, 24 bits: rows from the top hold blue, green, red
+    bmp.width = 3;
+    bmp.height = 2;
+    bmp.bitCount = 24;
+    bmp.rows = {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {255, 255, 255, 0, 0, 0, 10, 20, 30}};
+    const std::vector<uint8_t> bmpBytes = MakeBmp(bmp);
+    QTest::newRow("bmp") << "rows.BMP"
+        << QByteArray(reinterpret_cast<const char*>(bmpBytes.data()),
+                      static_cast<qsizetype>(bmpBytes.size()))
+        << static_cast<int>(TPicture::Kind::Bitmap) << QSize(3, 2)
+        << QList<QPoint>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}
+        << QList<uint>{kRed, kGreen, kBlue, qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(30, 20, 10)}
+        << 0;
+}
+
+void PictureTest::loadsEachKind() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, kind);
+    QFETCH(QSize, size);
+    QFETCH(QList<QPoint>, at);
+    QFETCH(QList<uint>, colours);
+    QFETCH(int, tolerance);
+
+    TPicture picture;
+    picture.LoadFromFile(Put(dir_, name, bytes));
+    QCOMPARE(static_cast<int>(picture.kind()), kind);
+    QCOMPARE(picture.size(), size);
+    const QImage image = Rendered(picture);
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        const QRgb seen = image.pixel(at[i]);
+        QVERIFY2(Near(seen, colours[i], tolerance),
+                 qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
+                                .arg(at[i].x()).arg(at[i].y())
+                                .arg(seen, 8, 16, QLatin1Char('0'))
+                                .arg(colours[i], 8, 16, QLatin1Char('0'))));
+    }
+}
+
+void PictureTest::rejectsUnknownExtensions_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    // None of these files exists: the extension is judged before the file is opened.
+    QTest::newRow("other kind") << "photo.png" << "Unknown picture file extension (.png)";
+    QTest::newRow("case kept") << "photo.PNG" << "Unknown picture file extension (.PNG)";
+    QTest::newRow("last dot counts") << "photo.bmp.txt" << "Unknown picture file extension (.txt)";
+    QTest::newRow("no extension") << "photo" << "Unknown picture file extension (.)";
+    QTest::newRow("trailing dot") << "photo." << "Unknown picture file extension (.)";
+    QTest::newRow("dot in folder only") << "album.bmp/photo" << "Unknown picture file extension (.)";
+}
+
+void PictureTest::rejectsUnknownExtensions() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TPicture picture;
+    QCOMPARE(ErrorOf([&] { picture.LoadFromFile(dir_.File(name.toStdString())); }), message);
+    QCOMPARE(picture.kind(), TPicture::Kind::None);
+}
+
+void PictureTest::reportsFilesThatCannotBeOpened() {
+    std::filesystem::create_directory(dir_.File("folder.jpg"));
+    for (const char* name : {"missing.bmp", "missing.emf", "folder.jpg"}) {
+        const std::string path = dir_.File(name);
+        TPicture picture;
+        QCOMPARE(ErrorOf([&] { picture.LoadFromFile(path); }),
+                 QString::fromStdString("Cannot open file " + path));
+        QCOMPARE(picture.kind(), TPicture::Kind::None);
+    }
+}
+
+void PictureTest::badFileKeepsOldPicture_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray text = "this is no picture of any kind, only a line of text\n";
+    const QByteArray jpeg = ColourJpeg();
+    const QByteArray icon = MakeIcon({Filled(16, 16, kRed, kBlue)});
+    const QByteArray wmf = MakeWmfHalves(40, 30, kRed, kBlue);
+    const QByteArray emf = MakeEmfHalves(40, 30, kRed, kBlue);
+    QTest::newRow("bmp text") << "text.bmp" << text << "Bitmap image is not valid";
+    QTest::newRow("jpeg text") << "text.jpg" << text << JpegError(JERR_NO_SOI);
+    QTest::newRow("jpeg empty") << "empty.jpeg" << QByteArray() << JpegError(JERR_INPUT_EMPTY);
+    QTest::newRow("jpeg truncated") << "cut.jpg" << jpeg.left(jpeg.size() / 2)
+                                    << JpegError(JWRN_JPEG_EOF);
+    QTest::newRow("icon text") << "text.ico" << text << "Icon image is not valid";
+    QTest::newRow("icon truncated") << "cut.ico" << icon.left(icon.size() / 2)
+                                    << "Icon image is not valid";
+    QTest::newRow("wmf text") << "text.wmf" << text << "Metafile is not valid";
+    QTest::newRow("wmf truncated") << "cut.wmf" << wmf.left(wmf.size() / 2)
+                                   << "Metafile is not valid";
+    QTest::newRow("emf text") << "text.emf" << text << "Metafile is not valid";
+    QTest::newRow("emf without end record") << "cut.emf" << emf.left(emf.size() - 20)
+                                            << "Metafile is not valid";
+}
+
+void PictureTest::badFileKeepsOldPicture() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    TPicture picture;
+    TBitmap& old = picture.Bitmap();
+    FillWithPositions(old, 4, 3);
+    QCOMPARE(ErrorOf([&] { picture.LoadFromFile(Put(dir_, name, bytes)); }), message);
+    QCOMPARE(picture.kind(), TPicture::Kind::Bitmap);
+    QCOMPARE(&picture.Bitmap(), &old);
+    QCOMPARE(picture.size(), QSize(4, 3));
+    QCOMPARE(Rendered(picture).pixel(3, 2), PositionColour(3, 2));
+}
+
+void PictureTest::bitmapOfAnotherKindIsEmpty() {
+    TPicture fresh;
+    QCOMPARE(fresh.kind(), TPicture::Kind::None);
+    QCOMPARE(fresh.size(), QSize(0, 0));
+    QVERIFY(fresh.Bitmap().Empty());
+    QCOMPARE(fresh.kind(), TPicture::Kind::Bitmap);
+
+    TPicture picture;
+    picture.LoadFromFile(Put(dir_, "to-discard.jpg", ColourJpeg()));
+    QCOMPARE(picture.size(), QSize(32, 16));
+    const TBitmap& bitmap = picture.Bitmap();
+    QCOMPARE(picture.kind(), TPicture::Kind::Bitmap);
+    QCOMPARE(bitmap.Width(), 0);
+    QCOMPARE(bitmap.Height(), 0);
+    QCOMPARE(bitmap.PixelFormat(), TPixelFormat::pfDevice);
+    QCOMPARE(picture.size(), QSize(0, 0));
+}
+
+void PictureTest::viewCentresWithoutScaling_data() {
+    QTest::addColumn<QSize>("viewSize");
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("smaller") << QSize(40, 30) << QSize(10, 6) << QPoint(15, 12);
+    // An odd difference leaves the extra pixel at the right and bottom.
+    QTest::newRow("smaller, odd gap") << QSize(41, 31) << QSize(10, 6) << QPoint(15, 12);
+    QTest::newRow("larger, cut equally") << QSize(20, 10) << QSize(30, 20) << QPoint(-5, -5);
+    QTest::newRow("larger, odd cut") << QSize(20, 10) << QSize(31, 21) << QPoint(-5, -5);
+    QTest::newRow("wider, shorter") << QSize(20, 30) << QSize(26, 10) << QPoint(-3, 10);
+}
+
+void PictureTest::viewCentresWithoutScaling() {
+    QFETCH(QSize, viewSize);
+    QFETCH(QSize, pictureSize);
+    QFETCH(QPoint, topLeft);
+
+    TPictureView view;
+    view.resize(viewSize);
+    FillWithPositions(view.Picture().Bitmap(), pictureSize.width(), pictureSize.height());
+    const QImage shown = view.grab().toImage();
+    QCOMPARE(shown.size(), viewSize);
+    const QRgb background = view.palette().color(QPalette::Window).rgb();
+    const QRect placed(topLeft, pictureSize);
+    for (int y = 0; y < viewSize.height(); ++y)
+        for (int x = 0; x < viewSize.width(); ++x) {
+            const QPoint p(x, y);
+            const QRgb expected = placed.contains(p)
+                ? PositionColour(x - topLeft.x(), y - topLeft.y()) : background;
+            if (shown.pixel(p) != expected)
+                QFAIL(qPrintable(QStringLiteral("view pixel (%1, %2) is %3, expected %4")
+                                     .arg(x).arg(y).arg(shown.pixel(p), 8, 16)
+                                     .arg(expected, 8, 16)));
+        }
+}
+
+void PictureTest::viewShowsRowsChangedInPlace() {
+    TPictureView view;
+    view.resize(8, 8);
+    TBitmap& bitmap = view.Picture().Bitmap();
+    FillWithPositions(bitmap, 4, 4);  // shown at (2, 2)
+    QCOMPARE(view.grab().toImage().pixel(3, 4), PositionColour(1, 2));
+
+    uint8_t* row = bitmap.ScanLine(2);
+    row[3] = 0x11;  // pixel (1, 2): blue, green, red
+    row[4] = 0x22;
+    row[5] = 0x33;
+    QCOMPARE(view.grab().toImage().pixel(3, 4), qRgb(0x33, 0x22, 0x11));
+}
+
+void PictureTest::viewShowsLoadedFileAndKeepsItOnFailure() {
+    TPictureView view;
+    view.resize(60, 50);
+    view.LoadFromFile(Put(dir_, "view.emf", MakeEmfHalves(40, 30, kRed, kBlue)));
+    // The 40 x 30 picture sits at (10, 10): its halves meet at x = 30.
+    QImage shown = view.grab().toImage();
+    QCOMPARE(shown.pixel(12, 25), kRed);
+    QCOMPARE(shown.pixel(47, 25), kBlue);
+    QCOMPARE(shown.pixel(5, 25), view.palette().color(QPalette::Window).rgb());
+
+    const std::string bad = Put(dir_, "view-bad.ico", "no icon");
+    QCOMPARE(ErrorOf([&] { view.LoadFromFile(bad); }), QStringLiteral("Icon image is not valid"));
+    QCOMPARE(view.grab().toImage(), shown);
+}
+
+QTEST_MAIN(PictureTest)
+#include "PictureTest.moc"
