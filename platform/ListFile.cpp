@@ -1,0 +1,127 @@
+#include "ListFile.h"
+
+#include "Errors.h"
+#include "FileBytes.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A list file is a list of paths: anything larger than this is not one, and reading it whole
+// would only eat memory.
+constexpr size_t kMaxListFileBytes = size_t{64} << 20;
+
+// An open file descriptor that is closed when it goes out of scope, unless handed over.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    // Closes now and tells whether everything written reached the file.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes all of `bytes`, going on after interruptions; false on any failure.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// Creates a new, empty file beside `path` with a name no other file has; its permissions are
+// those a new file gets. Returns -1 when the folder does not let us.
+int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::vector<std::string> ParseListText(std::string_view text) {
+    // Everything from the first NUL on is not text.
+    text = text.substr(0, text.find('\0'));
+    std::vector<std::string> entries;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        entries.emplace_back(text.substr(pos, end - pos));
+        pos = end;
+        // One CR, then one LF: CR LF, CR and LF each end one line; LF CR ends two.
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    return entries;
+}
+
+std::string FormatListText(const std::vector<std::string>& entries) {
+    size_t total = 0;
+    for (const std::string& entry : entries) total += entry.size() + 2;
+    std::string text;
+    text.reserve(total);
+    for (const std::string& entry : entries) {
+        text += entry;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::string> LoadListFile(const std::string& path) {
+    const FileBytes file = ReadFileBytes(path, kMaxListFileBytes);
+    if (!file.complete) throw PlatformError("List file is too large: " + path);
+    const auto* text = reinterpret_cast<const char*>(file.bytes.data());
+    return ParseListText(std::string_view(text, file.bytes.size()));
+}
+
+void SaveListFile(const std::string& path, const std::vector<std::string>& entries) {
+    const std::string text = FormatListText(entries);
+
+    // An existing file that could not be rewritten in place is not replaced behind its back.
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && (S_ISDIR(existing.st_mode) || ::access(path.c_str(), W_OK) != 0))
+        throw FileCreateError(path);
+
+    // Write a complete copy beside the target, then put it in the target's place in one step:
+    // the old file stays whole until the new one is.
+    std::string tempPath;
+    Descriptor temp(CreateTemporaryBeside(path, tempPath));
+    if (temp.Get() < 0) throw FileCreateError(path);
+    bool ok = WriteAll(temp.Get(), text);
+    if (ok && exists) ok = ::fchmod(temp.Get(), existing.st_mode & 07777) == 0;
+    if (ok) ok = ::fsync(temp.Get()) == 0;
+    ok = temp.Close() && ok;
+    if (ok) ok = std::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(tempPath.c_str());
+        throw FileCreateError(path);
+    }
+}
