@@ -14,8 +14,8 @@ public:
     // All kCapacity slots exist from the start, so Add never allocates.
     TArrayList();
 
-    // Appends `v` to slot Count(). An empty vector is ignored. On a full list nothing is
-    // stored and the result is false.
+    // Appends `v` to slot Count(). An empty vector is ignored (the result is true). On a full
+    // list nothing is stored and the result is false.
     bool Add(const TArray& v);
     // Makes `out` refer to the vector in slot `index`; an index outside 0 .. Count()-1 leaves
     // `out` as it was.

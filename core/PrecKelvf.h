@@ -4,6 +4,7 @@
 #include "TArray.h"
 
 #include <cstdint>
+#include <vector>
 
 // The classifier: a parametric perceptron over stored picture vectors. Every stored picture
 // gets a code, its index written as FCodeLen base-Q digits (least significant first); a search
@@ -30,14 +31,20 @@ public:
     void CalcOC();
     // base raised to exponent with 32-bit wrap-around; 1 for an exponent of 0 or less.
     static int32_t Power(int32_t base, int32_t exponent);
-    // Writes the FCodeLen base-Q digits of `Nom` into `cIm`, least significant first.
-    void Coder(int32_t Nom, TArray& cIm);
+    // Writes the FCodeLen base-Q digits of `Nom` into `cIm`, least significant first. False
+    // (with a message, `cIm` untouched) when the codes are out of date, `Nom` lies outside
+    // 0..count, or a power of Q wraps to 0.
+    bool Coder(int32_t Nom, TArray& cIm);
     // The index that the digits of `cIm` stand for, with 32-bit wrap-around.
     int32_t Decoder(const TArray& cIm) const;
     // Makes the code of every stored picture.
     void BuildCodes();
-    // The index that the stored pictures' vote gives for `query` (its first N elements).
+    // The index that the stored pictures' vote gives for `query` (its first N elements;
+    // positions past its end count as not equal). Each picture's score is counted once.
     int32_t Recognize(const TArray& query);
+    // The same vote done as literally as it reads: every score recounted at every digit
+    // position, Q bins. Gives the same index as Recognize; kept for tests and measurements.
+    int32_t RecognizeLiteral(const TArray& query);
 
     int32_t N() const { return N_; }
     int32_t Q() const { return Q_; }
@@ -48,6 +55,9 @@ public:
     const TArrayList& Codes() const { return FListCode; }
 
 private:
+    // The number of positions in which each stored picture equals `query`.
+    std::vector<int32_t> CountMatches(const TArray& query) const;
+
     int32_t N_ = 10;
     int32_t Q_ = 10;
     int32_t FCodeLen = 1;
