@@ -110,12 +110,19 @@ TEST(Noise, SecondPassStartsFromTheSpoiledRow) {
 }
 
 TEST(Noise, LowBitDepthRowsAreSpoiledOnlyInTheirOwnBytes) {
-    // 100 pixels of 1 bit: 16 bytes per row, but 100 candidate positions.
-    TBitmap bm = Filled(100, 2, 1);
-    ASSERT_EQ(bm.RowBytes(), 16u);
-    RandomGenerator rng(11);
-    MarBitmap(1, 100, bm, rng);
-    for (int32_t r = 0; r < 2; ++r) EXPECT_EQ(CountZeros(bm, r), 16);
+    // 100 pixels of 1 bit: 16 bytes per row but 100 candidate positions. The draws are those of
+    // an 8-bit row of 100 bytes whose bytes past the 16th are 0, and only the 16 bytes change.
+    TBitmap low = Filled(100, 1, 1);
+    ASSERT_EQ(low.RowBytes(), 16u);
+    TBitmap wide;
+    wide.Assign(100, 1, 8);
+    std::fill_n(wide.ScanLine(0), 16, 0xFF);
+    RandomGenerator a(11), b(11);
+    MarBitmap(256, 60, low, a);
+    MarBitmap(256, 60, wide, b);
+    EXPECT_TRUE(std::equal(low.ScanLine(0), low.ScanLine(0) + 16, wide.ScanLine(0)));
+    EXPECT_FALSE(std::all_of(low.ScanLine(0), low.ScanLine(0) + 16, [](uint8_t v) { return v == 0xFF; }));
+    EXPECT_EQ(a.Next(), b.Next());
 }
 
 TEST(Noise, UnsupportedFormatsAreReportedOnceAndLeftAlone) {
