@@ -1,10 +1,10 @@
 #include "Plot.h"
 
 #include <QChart>
-#include <QChartView>
+#include <QGraphicsScene>
+#include <QImage>
 #include <QLineSeries>
 #include <QPainter>
-#include <QPixmap>
 #include <QSvgGenerator>
 #include <QValueAxis>
 
@@ -48,11 +48,13 @@ bool WritePlot(const std::vector<LevelResult>& results, const QString& title, co
     }
     chart->legend()->setAlignment(Qt::AlignBottom);
 
-    QChartView view(chart);  // takes the chart
-    view.setRenderHint(QPainter::Antialiasing);
+    // The chart is drawn from its own scene, laid out at the picture's size.
     const QSize size(900, 560);
-    view.resize(size);
-    chart->resize(size);
+    QGraphicsScene scene;
+    scene.addItem(chart);  // the scene owns the chart from here on
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    scene.setSceneRect(QRectF(QPointF(0, 0), size));
+    const QRectF target(QPointF(0, 0), size);
 
     if (file.endsWith(".svg", Qt::CaseInsensitive)) {
         QSvgGenerator svg;
@@ -62,15 +64,15 @@ bool WritePlot(const std::vector<LevelResult>& results, const QString& title, co
         svg.setTitle(title);
         QPainter painter;
         if (!painter.begin(&svg)) return false;
-        view.render(&painter);
+        scene.render(&painter, target, scene.sceneRect());
         return painter.end();
     }
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::white);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
     {
-        QPainter painter(&pixmap);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        view.render(&painter);
+        scene.render(&painter, target, scene.sceneRect());
     }
-    return pixmap.save(file, "PNG");
+    return image.save(file, "PNG");
 }
