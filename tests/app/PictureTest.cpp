@@ -82,6 +82,18 @@ QImage Filled(int width, int height, QRgb top, QRgb bottom) {
     return image;
 }
 
+// The first pixel of `shown` that differs from `expected`, described; "" when none does.
+QString FirstDifference(const QImage& shown, const std::function<QRgb(QPoint)>& expected) {
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb want = expected(QPoint(x, y));
+            if (shown.pixel(x, y) != want)
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x).arg(y).arg(shown.pixel(x, y), 8, 16).arg(want, 8, 16);
+        }
+    return {};
+}
+
 QString JpegError(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
 
 // Runs `load` and gives the text of the PlatformError it throws ("" when it throws none).
@@ -110,6 +122,8 @@ private slots:
     void reportsFilesThatCannotBeOpened();
     void badFileKeepsOldPicture_data();
     void badFileKeepsOldPicture();
+    void paintsEveryBitmapLayout_data();
+    void paintsEveryBitmapLayout();
     void bitmapOfAnotherKindIsEmpty();
     void viewCentresWithoutScaling_data();
     void viewCentresWithoutScaling();
@@ -290,6 +304,41 @@ void PictureTest::badFileKeepsOldPicture() {
     QCOMPARE(Rendered(picture).pixel(3, 2), PositionColour(3, 2));
 }
 
+void PictureTest::paintsEveryBitmapLayout_data() {
+    QTest::addColumn<QString>("bmp");
+    QTest::addColumn<QString>("reference");
+    // Files of the suite that show the same picture as one of its PNG renderings.
+    const QList<QPair<QString, QStringList>> groups = {
+        {"pal1", {"pal1"}},
+        {"pal1bg", {"pal1bg"}},
+        {"pal4", {"pal4", "pal4rle"}},
+        {"pal4gs", {"pal4gs"}},
+        {"pal8", {"pal8", "pal8-0", "pal8os2", "pal8rle", "pal8topdown", "pal8v4", "pal8v5"}},
+        {"pal8gs", {"pal8gs"}},
+        {"pal8w124", {"pal8w124"}},
+        {"rgb16", {"rgb16", "rgb16bfdef"}},
+        {"rgb16-565", {"rgb16-565", "rgb16-565pal"}},
+        {"rgb24", {"rgb24", "rgb24pal", "rgb32", "rgb32bf", "rgb32bfdef"}},
+    };
+    for (const auto& [reference, files] : groups)
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(file)) << file << reference;
+}
+
+void PictureTest::paintsEveryBitmapLayout() {
+    QFETCH(QString, bmp);
+    QFETCH(QString, reference);
+    const QString suite = QStringLiteral(PARCEPT_TEST_DATA "/bmpsuite/");
+    TPicture picture;
+    picture.LoadFromFile((suite + "good/" + bmp + ".bmp").toStdString());
+    const QImage expected =
+        QImage(suite + "reference/" + reference + ".png").convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    const QImage shown = Rendered(picture);
+    QCOMPARE(shown.size(), expected.size());
+    QCOMPARE(FirstDifference(shown, [&](QPoint p) { return expected.pixel(p); }), QString());
+}
+
 void PictureTest::bitmapOfAnotherKindIsEmpty() {
     TPicture fresh;
     QCOMPARE(fresh.kind(), TPicture::Kind::None);
@@ -332,16 +381,11 @@ void PictureTest::viewCentresWithoutScaling() {
     QCOMPARE(shown.size(), viewSize);
     const QRgb background = view.palette().color(QPalette::Window).rgb();
     const QRect placed(topLeft, pictureSize);
-    for (int y = 0; y < viewSize.height(); ++y)
-        for (int x = 0; x < viewSize.width(); ++x) {
-            const QPoint p(x, y);
-            const QRgb expected = placed.contains(p)
-                ? PositionColour(x - topLeft.x(), y - topLeft.y()) : background;
-            if (shown.pixel(p) != expected)
-                QFAIL(qPrintable(QStringLiteral("view pixel (%1, %2) is %3, expected %4")
-                                     .arg(x).arg(y).arg(shown.pixel(p), 8, 16)
-                                     .arg(expected, 8, 16)));
-        }
+    QCOMPARE(FirstDifference(shown, [&](QPoint p) {
+                 return placed.contains(p) ? PositionColour(p.x() - topLeft.x(), p.y() - topLeft.y())
+                                           : background;
+             }),
+             QString());
 }
 
 void PictureTest::viewShowsRowsChangedInPlace() {
