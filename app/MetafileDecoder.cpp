@@ -126,8 +126,13 @@ public:
     WmfSession(const WmfSession&) = delete;
     WmfSession& operator=(const WmfSession&) = delete;
 
+    struct Converted {
+        QByteArray svg;
+        QSize ownSize;
+    };
+
     // Converts the metafile to SVG and gives its own size; throws on any library error.
-    QByteArray ToSvg(QByteArray& bytes, QSize& ownSize) {
+    Converted ToSvg(QByteArray& bytes) {
         Check(wmf_mem_open(api_, reinterpret_cast<unsigned char*>(bytes.data()),
                            static_cast<long>(bytes.size())));
         opened_ = true;
@@ -136,7 +141,6 @@ public:
         unsigned int width = 0, height = 0;
         Check(wmf_display_size(api_, &width, &height, kScreenDpi, kScreenDpi));
         CheckPictureSize(width, height);
-        ownSize = QSize(static_cast<int>(width), static_cast<int>(height));
 
         wmf_svg_t* device = WMF_SVG_GetData(api_);
         device->out = wmf_stream_create(api_, nullptr);  // nullptr: write to memory
@@ -154,7 +158,8 @@ public:
         device->out = nullptr;
         Check(played);
         // The text belongs to the session's allocator, which frees it with the session.
-        return QByteArray(text ? text : "", text ? static_cast<qsizetype>(length) : 0);
+        return {QByteArray(text ? text : "", text ? static_cast<qsizetype>(length) : 0),
+                QSize(static_cast<int>(width), static_cast<int>(height))};
     }
 
 private:
@@ -172,13 +177,8 @@ private:
 QImage RenderWmf(const QByteArray& bytes) {
     if (!HasWmfHeader(bytes)) throw InvalidGraphicError(kInvalidMetafile);
     QByteArray data(bytes);  // libwmf wants writable memory
-    QSize ownSize;
-    QByteArray svg;
-    {
-        WmfSession session;
-        svg = session.ToSvg(data, ownSize);
-    }
-    return RenderSvg(svg, ownSize);
+    const WmfSession::Converted converted = WmfSession().ToSvg(data);
+    return RenderSvg(converted.svg, converted.ownSize);
 }
 
 QImage RenderEmf(const QByteArray& bytes) {
