@@ -182,13 +182,21 @@ void BM_SequentialRead(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     // Registered size by size, so that each store is built once for all that measure it.
+    // Real time throughout: the search runs on more than one thread.
     for (int64_t count : {100, 1000, 10000, 100000}) {
-        benchmark::RegisterBenchmark("Recognize", BM_Recognize)->Arg(count)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Recognize", BM_Recognize)
+            ->Arg(count)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
         auto* literal = benchmark::RegisterBenchmark("RecognizeLiteral", BM_RecognizeLiteral)
                             ->Arg(count)
+                            ->UseRealTime()
                             ->Unit(benchmark::kMillisecond);
         if (count > kLiteralRepeatLimit) literal->Iterations(1);
-        benchmark::RegisterBenchmark("SequentialRead", BM_SequentialRead)->Arg(count)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SequentialRead", BM_SequentialRead)
+            ->Arg(count)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

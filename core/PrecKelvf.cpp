@@ -8,10 +8,13 @@
 #include <cmath>
 #include <string>
 
+TPrecKelv::TPrecKelv() { FBytes.Reset(N_); }
+
 bool TPrecKelv::Clear() {
     FListData.Clear();
     FListCode.Clear();
     N_ = 10;
+    FBytes.Reset(N_);
     Q_ = 10;
     FCodeLen = 1;
     FModified = true;
@@ -23,6 +26,7 @@ void TPrecKelv::SetParams(int32_t n, int32_t q, int32_t plannedCount) {
     Clear();
     N_ = n;
     Q_ = q;
+    FBytes.Reset(N_);
     FPlannedCount = plannedCount;
     FCodeLen = 1;
 }
@@ -43,6 +47,8 @@ int32_t TPrecKelv::AddImage(const TArray& cIm) {
     if (!FListData.Add(fresh)) {
         ShowMessage("ERROR IN TPrecKelv.AddImage. FListData is full (" +
                     std::to_string(TArrayList::kCapacity) + " pictures)");
+    } else if (!fresh.Empty()) {
+        FBytes.Append(fresh.Data());
     }
     return FListData.Count();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AraList.h"
+#include "ByteRows.h"
 #include "TArray.h"
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 // lets the pictures' scores vote for the digits of their own codes.
 class TPrecKelv {
 public:
-    TPrecKelv() = default;
+    // The defaults of Clear, with two empty lists.
+    TPrecKelv();
     TPrecKelv(const TPrecKelv&) = delete;
     TPrecKelv& operator=(const TPrecKelv&) = delete;
 
@@ -65,4 +67,8 @@ private:
     bool FModified = true;
     TArrayList FListData;
     TArrayList FListCode;
+    // A byte copy of every stored vector while all their elements fit 0..255 (N bytes more per
+    // picture), read by the search. FListData stays the stored truth; the copy stays equal to it
+    // because stored vectors are the classifier's own and nobody writes into them.
+    ByteRows FBytes;
 };

@@ -3,6 +3,8 @@
 #include "PrecKelvf.h"
 
 #include "Extended.h"
+#include "MatchCount.h"
+#include "Parallel.h"
 #include "Wrap32.h"
 
 #include <algorithm>
@@ -77,32 +79,29 @@ int32_t TPrecKelv::RecognizeLiteral(const TArray& query) {
 
 int32_t TPrecKelv::Recognize(const TArray& query) {
     if (FModified) BuildCodes();
+    // No code length (and then Q may be below 2): no digits to vote for, Decoder of none is 0.
     if (FCodeLen <= 0) return 0;
-    const int32_t count = FListData.Count();
     // A picture's score does not depend on the digit position: count once, vote FCodeLen times.
     const std::vector<int32_t> matches = CountMatches(query);
-    const int32_t most = count > 0 ? *std::max_element(matches.begin(), matches.end()) : 0;
+    const int32_t most = matches.empty() ? 0 : *std::max_element(matches.begin(), matches.end());
     const std::vector<Extended> score = StepwiseScores(N_, Q_, most);
 
-    std::vector<int32_t> votes(static_cast<size_t>(count));
+    std::vector<int32_t> votes(matches.size());
     std::vector<Extended> bins;
     TArray digits(FCodeLen);
     for (int32_t j = 0; j < FCodeLen; ++j) {
         int32_t highest = -1;
-        for (int32_t k = 0; k < count; ++k) {
-            votes[static_cast<size_t>(k)] = VoteOf(FListCode, k, j, Q_);
-            highest = std::max(highest, votes[static_cast<size_t>(k)]);
+        for (size_t k = 0; k < votes.size(); ++k) {
+            votes[k] = VoteOf(FListCode, static_cast<int32_t>(k), j, Q_);
+            highest = std::max(highest, votes[k]);
         }
         // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be strictly
-        // greater than it, so they need not exist.
-        const int64_t used = std::min<int64_t>(Q_, int64_t{highest} + 2);
-        bins.assign(static_cast<size_t>(used), 0);
-        for (int32_t k = 0; k < count; ++k) {
-            const int32_t d = votes[static_cast<size_t>(k)];
-            if (d >= 0) {
-                bins[static_cast<size_t>(d)] =
-                    bins[static_cast<size_t>(d)] + score[static_cast<size_t>(matches[static_cast<size_t>(k)])];
-            }
+        // greater than it, so they need not exist: a huge Q costs no memory.
+        bins.assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
+        for (size_t k = 0; k < votes.size(); ++k) {
+            if (votes[k] < 0) continue;
+            Extended& bin = bins[static_cast<size_t>(votes[k])];
+            bin = bin + score[static_cast<size_t>(matches[k])];
         }
         digits[j] = Winner(bins);
     }
@@ -112,12 +111,25 @@ int32_t TPrecKelv::Recognize(const TArray& query) {
 std::vector<int32_t> TPrecKelv::CountMatches(const TArray& query) const {
     const int32_t count = FListData.Count();
     std::vector<int32_t> matches(static_cast<size_t>(count));
-    const int32_t readable = std::min(N_, query.Length());
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t* picture = FListData.At(k).Data();
-        int32_t m = 0;
-        for (int32_t v = 0; v < readable; ++v) m += picture[v] == query[v];
-        matches[static_cast<size_t>(k)] = m;
+    int32_t* out = matches.data();
+    // Each count lands in a slot of its own and is an integer: how the pictures are split over
+    // threads cannot change it.
+    if (FBytes.Valid() && FBytes.Count() == count) {
+        const ByteQuery q = MakeByteQuery(query, N_);
+        ParallelFor(count, N_, [&](int32_t begin, int32_t end) {
+            for (int32_t k = begin; k < end; ++k) {
+                out[k] = CountEqualBytes(FBytes.Row(k), q.bytes.data(), q.mask.data(), q.bytes.size());
+            }
+        });
+    } else {
+        // The slower path, for elements outside 0..255. Positions past the query's end count
+        // as not equal.
+        const size_t readable = static_cast<size_t>(std::max(0, std::min(N_, query.Length())));
+        ParallelFor(count, N_, [&](int32_t begin, int32_t end) {
+            for (int32_t k = begin; k < end; ++k) {
+                out[k] = CountEqualInts(FListData.At(k).Data(), query.Data(), readable);
+            }
+        });
     }
     return matches;
 }

@@ -189,6 +189,7 @@ struct Store {
     int32_t n, q, planned, count;
     int32_t lo, hi;  // element values drawn from lo..hi
     int32_t noise;   // positions of a stored picture changed to make a query
+    int32_t queries = 12;  // such queries, besides a few fixed ones
 };
 
 void PrintTo(const Store& s, std::ostream* os) { *os << s.name; }
@@ -208,7 +209,7 @@ TEST_P(SameIndex, FastEqualsLiteral) {
         net.AddImage(p);
     }
     std::vector<TArray> queries{TArray(), Vec({s.lo}), Vec({INT_MIN, INT_MAX, -1, 256})};
-    for (int i = 0; i < 12 && s.count > 0; ++i) {
+    for (int i = 0; i < s.queries && s.count > 0; ++i) {
         TArray q;
         net.Data().Get(static_cast<int32_t>(rng() % static_cast<uint32_t>(s.count)), q);
         q.SetLength(s.n + (i % 3) - 1);  // a private copy one shorter, as long, one longer
@@ -234,7 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
         Store{"oneElementBase2", 1, 2, -1, 100, 0, 3, 0},
         Store{"twoDigitsPlanned", 5, 10, 5000, 30, 0, 1, 1},
         Store{"largeQ", 4, 100000, -1, 300, 0, 5, 1},
-        Store{"emptyStore", 3, 10, -1, 0, 0, 1, 0}),
+        Store{"emptyStore", 3, 10, -1, 0, 0, 1, 0},
+        // Large enough to be counted on more than one thread, on either path.
+        Store{"threadsBytes", 10201, 2000, -100, 420, 0, 255, 3000, 2},
+        Store{"threadsInts", 10201, 2000, -100, 420, -1, 255, 3000, 2}),
     [](const ::testing::TestParamInfo<Store>& info) { return std::string(info.param.name); });
 
 // Stores whose scores sum to exactly 0 on paper, with the well-matching picture at every place.
