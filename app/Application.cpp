@@ -1,0 +1,45 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "Errors.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <new>
+
+QString ApplicationTitle(const QString& programPath) {
+    QString name = QFileInfo(programPath).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) name.truncate(dot);
+    // The first character keeps its case; only the rest is lowered.
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle() {
+    return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString ErrorBoxText(const std::string& message) {
+    QString text = QString::fromUtf8(message);
+    if (!text.isEmpty() && text.back() > u'.') text += u'.';
+    return text;
+}
+
+void RunHandler(DialogProvider& dialogs, const std::function<void()>& handler) {
+    QString error;
+    try {
+        handler();
+        return;
+    } catch (const PlatformError& e) {
+        error = ErrorBoxText(e.what());
+    } catch (const std::bad_alloc&) {
+        error = ErrorBoxText(OutOfMemoryError().what());
+    } catch (const std::exception& e) {
+        // Not one of ours, but better shown than ending the program from inside the event loop.
+        error = ErrorBoxText(e.what());
+    }
+    // The box runs outside the catch block, so a handler started from its event loop cannot
+    // meet a half-handled exception.
+    dialogs.ShowErrorBox(ApplicationTitle(), error);
+}

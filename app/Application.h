@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class DialogProvider;
+
+// The application's title from the program file's path: the file name without its folder, cut
+// before its first '.', every character after the first in lower case ("C:/x/DEMO.EXE" -> "Demo").
+QString ApplicationTitle(const QString& programPath);
+
+// The title of the running program (from its own file path).
+QString ApplicationTitle();
+
+// The error box's text: `message` with a full stop added when its last character sorts after
+// '.' ("Cannot open file a.lst" -> "Cannot open file a.lst."; "Done." and "Why?" stay).
+QString ErrorBoxText(const std::string& message);
+
+// Runs one event handler. An error that escapes it ends the handler at the failing step and is
+// shown in the application's error box (stop icon, the application's title); then the program
+// goes on. An allocation failure is reported as "Out of memory".
+void RunHandler(DialogProvider& dialogs, const std::function<void()>& handler);
