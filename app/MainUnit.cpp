@@ -1,0 +1,214 @@
+#include "MainUnit.h"
+
+#include "AboutMain.h"
+#include "Application.h"
+#include "Errors.h"
+#include "Fonts.h"
+#include "ListFile.h"
+
+#include <QByteArray>
+#include <QEvent>
+#include <QPalette>
+#include <QSignalBlocker>
+
+#include <initializer_list>
+
+namespace {
+
+const char* const kStartupList = "file_list.lst";
+
+// Entries are byte strings; an item keeps the bytes and shows them decoded as well as it can.
+constexpr int kEntryRole = Qt::UserRole;
+
+QListWidgetItem* MakeItem(const std::string& entry) {
+    const QByteArray bytes(entry.data(), qsizetype(entry.size()));
+    auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
+    item->setData(kEntryRole, bytes);
+    return item;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<DialogProvider> dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(std::move(dialogs)) {
+    ui.setupUi(this);
+    if (!dialogs_) dialogs_ = std::make_unique<QtDialogProvider>(this);
+    move(8, 112);
+    ApplyLook();
+
+    connect(ui.AddBut, &QPushButton::clicked, this, [this] { Run(&TForm1::AddButClick); });
+    connect(ui.DelBut, &QPushButton::clicked, this, [this] { Run(&TForm1::DelButClick); });
+    connect(ui.LoadBut, &QPushButton::clicked, this, [this] { Run(&TForm1::LoadButClick); });
+    connect(ui.SaveBut, &QPushButton::clicked, this, [this] { Run(&TForm1::SaveButClick); });
+    connect(ui.Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
+    connect(ui.Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
+    // Only the user's choices reach FileLBClick: programmatic changes block the list's signals.
+    connect(ui.FileLB, &QListWidget::itemSelectionChanged, this, &TForm1::FileLBSelectionChanged);
+    connect(ui.FileLB, &QListWidget::itemPressed, this, &TForm1::FileLBItemPressed);
+    ui.FileLB->viewport()->installEventFilter(this);
+
+    Run(&TForm1::FormCreate);
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::ApplyLook() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setFont(WindowFont(11));
+
+    const QFont title = WindowFont(19, QFont::Bold);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.Label1, ui.Label2, ui.Label3, ui.GroupBox1,
+                                                      ui.patGB, ui.resGB, ui.CalcBut})
+        w->setFont(title);
+    // The column titles take the size of their text, as their left and top stay.
+    for (QLabel* label : {ui.Label1, ui.Label2, ui.Label3}) label->adjustSize();
+    const QFont buttons = WindowFont(13, QFont::Bold);
+    for (QWidget* w : {ui.AddBut, ui.DelBut, ui.SaveBut, ui.LoadBut, ui.CreateNet})
+        w->setFont(buttons);
+    ui.Button2->setFont(WindowFont(11, QFont::Bold));
+    ui.FileLB->setFont(SerifFont(9, QFont::Bold));
+    // NoiseSE and NoiseBut take the group box's font.
+    ui.GroupBox2->setFont(buttons);
+    ui.Memo->setFont(WindowFont(11));
+
+    // The report reads as plain text on the window.
+    QPalette memo = ui.Memo->palette();
+    memo.setColor(QPalette::Base, memo.color(QPalette::Button));
+    ui.Memo->setPalette(memo);
+}
+
+void TForm1::Run(void (TForm1::*handler)()) {
+    RunHandler(*dialogs_, [this, handler] { (this->*handler)(); });
+}
+
+// ---- States ----
+
+void TForm1::ShowNetBuilt() {
+    ui.CreateNet->setEnabled(false);
+    ui.NoiseBut->setEnabled(true);
+    ui.CalcBut->setEnabled(true);
+}
+
+void TForm1::ShowNetStale() {
+    ui.CreateNet->setEnabled(true);
+    ui.NoiseBut->setEnabled(false);
+    ui.CalcBut->setEnabled(false);
+}
+
+// ---- The list ----
+
+std::vector<std::string> TForm1::Entries() const {
+    std::vector<std::string> entries;
+    entries.reserve(size_t(ui.FileLB->count()));
+    for (int i = 0; i < ui.FileLB->count(); ++i) entries.push_back(Entry(i));
+    return entries;
+}
+
+std::string TForm1::Entry(int32_t index) const {
+    if (index < 0 || index >= ui.FileLB->count()) throw ListIndexError(index);
+    return ui.FileLB->item(index)->data(kEntryRole).toByteArray().toStdString();
+}
+
+int32_t TForm1::SelectedIndex() const {
+    const QList<QListWidgetItem*> selected = ui.FileLB->selectedItems();
+    return selected.isEmpty() ? -1 : ui.FileLB->row(selected.first());
+}
+
+void TForm1::SetEntries(const std::vector<std::string>& entries) {
+    const QSignalBlocker blocker(ui.FileLB);
+    ui.FileLB->clear();
+    for (const std::string& entry : entries) ui.FileLB->addItem(MakeItem(entry));
+    ui.FileLB->selectionModel()->clear();
+}
+
+void TForm1::AppendEntry(const std::string& entry) {
+    const QSignalBlocker blocker(ui.FileLB);
+    ui.FileLB->addItem(MakeItem(entry));
+}
+
+void TForm1::FileLBSelectionChanged() {
+    selectionChangedSincePress_ = true;
+    // A click beside the entries (or Ctrl+click) can leave nothing selected; that is no choice.
+    if (SelectedIndex() >= 0) Run(&TForm1::FileLBClick);
+}
+
+void TForm1::FileLBItemPressed(QListWidgetItem* item) {
+    if (!selectionChangedSincePress_ && item && item->isSelected()) Run(&TForm1::FileLBClick);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui.FileLB->viewport() && event->type() == QEvent::MouseButtonPress)
+        selectionChangedSincePress_ = false;
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Start and end ----
+
+void TForm1::FormCreate() {
+    Net = std::make_unique<TPrecKelv>();
+    SetEntries(LoadListFile(kStartupList));
+}
+
+void TForm1::FormDestroy() {
+    Net.reset();
+}
+
+void TForm1::Button1Click() {
+    // Owned by the window and kept, hidden, after it closes.
+    auto* about = new TAboutForm(this);
+    about->exec();
+}
+
+// ---- List operations ----
+
+void TForm1::AddButClick() {
+    const std::optional<std::vector<std::string>> files = dialogs_->RunOpenPictures();
+    if (!files) return;
+    for (const std::string& file : *files) AppendEntry(file);
+    ShowNetStale();
+}
+
+void TForm1::DelButClick() {
+    const int32_t index = SelectedIndex();
+    if (index < 0) return;
+    {
+        const QSignalBlocker blocker(ui.FileLB);
+        delete ui.FileLB->takeItem(index);
+        ui.FileLB->selectionModel()->clear();
+    }
+    ShowNetStale();
+}
+
+void TForm1::Button2Click() {
+    SetEntries({});
+    ShowNetStale();
+}
+
+void TForm1::LoadButClick() {
+    const std::optional<std::string> path = dialogs_->RunLoadList();
+    if (!path) return;
+    // Read first: a file that cannot be read leaves the list as it was.
+    SetEntries(LoadListFile(*path));
+    ShowNetStale();
+}
+
+void TForm1::SaveButClick() {
+    const std::optional<std::string> path = dialogs_->RunSaveList();
+    if (!path) return;
+    SaveListFile(*path, Entries());
+}
+
+// ---- The choice ----
+
+void TForm1::FileLBClick() {
+    const int32_t index = SelectedIndex();
+    ui.Image->LoadFromFile(Entry(index));
+    SelectedPhoto = index;
+    ui.patGB->setTitle(QStringLiteral("Фотография №%1").arg(index));
+    ui.ResultIm->hide();
+    ui.resGB->setTitle(QString());
+}

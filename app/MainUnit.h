@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "PrecKelvf.h"
+#include "TArray.h"
+#include "ui_MainUnit.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The main window: the picture list (the database), the input panel with its noise controls,
+// the result panel, and the two control states "stale" (build allowed) and "built" (noise and
+// search allowed).
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `dialogs` answers every dialog and box; by default the real Qt ones over this window.
+    // Runs FormCreate at the end, so the list is read from "file_list.lst" before the window
+    // is first shown.
+    explicit TForm1(std::unique_ptr<DialogProvider> dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Ui::TForm1 ui;
+
+    // Built state: CreateNet disabled, then NoiseBut and CalcBut enabled.
+    void ShowNetBuilt();
+    // Stale state: CreateNet enabled, then NoiseBut and CalcBut disabled.
+    void ShowNetStale();
+
+    // The event handlers. Each may throw the platform's errors; Run shows them.
+    void AddButClick();
+    void DelButClick();
+    void FileLBClick();
+    void LoadButClick();
+    void SaveButClick();
+    void FormCreate();
+    void FormDestroy();
+    void Button1Click();
+    void Button2Click();
+
+    // Runs a handler as the window's events do: an error that escapes it ends it and is shown
+    // in the application's error box.
+    void Run(void (TForm1::*handler)());
+
+    // The list's entries, byte for byte, in list order.
+    std::vector<std::string> Entries() const;
+    // Entry `index`; throws ListIndexError when the list has no such entry.
+    std::string Entry(int32_t index) const;
+    // The position of the selected entry, or -1 when none is selected.
+    int32_t SelectedIndex() const;
+
+    DialogProvider& Dialogs() { return *dialogs_; }
+
+    // The classifier, made by FormCreate and disposed of by FormDestroy.
+    std::unique_ptr<TPrecKelv> Net;
+    // The query: written only by the noise step, always with the N of that moment.
+    TArray InputVector;
+    // The position of the entry the user chose last; written only by FileLBClick.
+    int32_t SelectedPhoto = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Replaces the entries without running FileLBClick; no entry is selected afterwards.
+    void SetEntries(const std::vector<std::string>& entries);
+    // Appends one entry without touching the selection.
+    void AppendEntry(const std::string& entry);
+    // The fonts and colours that the form file cannot express (pixel sizes, palette roles).
+    void ApplyLook();
+    // FileLBClick on each change of the selection made by the user.
+    void FileLBSelectionChanged();
+    // FileLBClick on a press on the entry that is already selected (it reloads the picture).
+    void FileLBItemPressed(QListWidgetItem* item);
+
+    std::unique_ptr<DialogProvider> dialogs_;
+    // Whether the selection changed since the last mouse press in the list.
+    bool selectionChangedSincePress_ = false;
+};

@@ -1,0 +1,39 @@
+// The program's start and end.
+
+#include "AboutMain.h"
+#include "MainUnit.h"
+#include "Messages.h"
+#include "Picture.h"
+#include "Random.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[]) {
+    // The units' start-up steps: the JPEG kinds join the picture loader, then the generator
+    // is seeded from the clock.
+    RegisterJpegKinds();
+    Randomize();
+
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        app.setWindowIcon(QIcon(QStringLiteral(":/parcept/parcept.png")));
+
+        // FormCreate runs inside; a missing file_list.lst is reported before the window shows.
+        TForm1 form1;
+        // The program's own checks report in a modal box over the main window.
+        SetMessageHandler([&form1](const std::string& text) {
+            form1.Dialogs().ShowMessageBox(QString::fromUtf8(text));
+        });
+        // Made at start and kept hidden; the "Авторы" button makes windows of its own.
+        TAboutForm aboutForm;
+
+        form1.show();
+        result = app.exec();
+        SetMessageHandler({});
+    }
+
+    UnregisterJpegKinds();
+    return result;
+}
