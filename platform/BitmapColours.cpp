@@ -1,5 +1,6 @@
 #include "Bitmap.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -52,25 +53,34 @@ std::vector<uint32_t> TBitmap::ToArgb32() const {
     for (int32_t row = 0; row < height_; ++row) {
         const uint8_t* src = ScanLine(row);
         uint32_t* dst = out.data() + static_cast<size_t>(row) * width;
-        for (size_t x = 0; x < width; ++x) {
-            switch (bitCount_) {
-            case 1: dst[x] = paletteColour((src[x / 8] >> (7 - x % 8)) & 1u); break;
-            case 4: dst[x] = paletteColour(x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2] & 0x0Fu); break;
-            case 8: dst[x] = paletteColour(src[x]); break;
-            case 16: dst[x] = maskedColour(uint32_t{src[2 * x]} | (uint32_t{src[2 * x + 1]} << 8)); break;
-            case 24: {
-                const uint8_t* p = src + 3 * x;  // blue, green, red
-                dst[x] = kOpaque | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-                break;
-            }
-            case 32: {
-                const uint8_t* p = src + 4 * x;
-                dst[x] = maskedColour(uint32_t{p[0]} | (uint32_t{p[1]} << 8) |
-                                      (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24));
-                break;
-            }
-            default: dst[x] = kBlack; break;
-            }
+        switch (bitCount_) {
+        case 1:
+            for (size_t x = 0; x < width; ++x) dst[x] = paletteColour((src[x / 8] >> (7 - x % 8)) & 1u);
+            break;
+        case 4:
+            for (size_t x = 0; x < width; ++x)
+                dst[x] = paletteColour(x % 2 == 0 ? src[x / 2] >> 4 : src[x / 2] & 0x0Fu);
+            break;
+        case 8:
+            for (size_t x = 0; x < width; ++x) dst[x] = paletteColour(src[x]);
+            break;
+        case 16:
+            for (size_t x = 0; x < width; ++x, src += 2)
+                dst[x] = maskedColour(uint32_t{src[0]} | (uint32_t{src[1]} << 8));
+            break;
+        case 24:
+            // Stored blue, green, red.
+            for (size_t x = 0; x < width; ++x, src += 3)
+                dst[x] = kOpaque | (uint32_t{src[2]} << 16) | (uint32_t{src[1]} << 8) | src[0];
+            break;
+        case 32:
+            for (size_t x = 0; x < width; ++x, src += 4)
+                dst[x] = maskedColour(uint32_t{src[0]} | (uint32_t{src[1]} << 8) |
+                                      (uint32_t{src[2]} << 16) | (uint32_t{src[3]} << 24));
+            break;
+        default:
+            std::fill(dst, dst + width, kBlack);
+            break;
         }
     }
     return out;
