@@ -1,7 +1,7 @@
 #include "BmpReader.h"
 
 #include "Errors.h"
-#include "FileBytes.h"
+#include "InputFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -344,6 +344,12 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-    const FileBytes file = ReadFileBytes(path, BmpReader::kMaxFileBytes);
-    *this = BmpReader::Read(file.bytes.data(), file.bytes.size());
+    InputFile file(path);
+    std::vector<uint8_t> bytes;
+    // A file that does not begin like a BMP file is refused before the rest is read, so a
+    // device or a large file of another kind costs nothing.
+    file.ReadInto(bytes, 2);
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Fail();
+    file.ReadInto(bytes, BmpReader::kMaxFileBytes - bytes.size());
+    *this = BmpReader::Read(bytes.data(), bytes.size());
 }

@@ -1,7 +1,7 @@
 #include "ListFile.h"
 
 #include "Errors.h"
-#include "FileBytes.h"
+#include "InputFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -95,10 +95,11 @@ std::string FormatListText(const std::vector<std::string>& entries) {
 }
 
 std::vector<std::string> LoadListFile(const std::string& path) {
-    const FileBytes file = ReadFileBytes(path, kMaxListFileBytes);
-    if (!file.complete) throw PlatformError("List file is too large: " + path);
-    const auto* text = reinterpret_cast<const char*>(file.bytes.data());
-    return ParseListText(std::string_view(text, file.bytes.size()));
+    InputFile file(path);
+    std::vector<uint8_t> bytes;
+    file.ReadInto(bytes, kMaxListFileBytes);
+    if (!file.AtEnd()) throw PlatformError("List file is too large: " + path);
+    return ParseListText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void SaveListFile(const std::string& path, const std::vector<std::string>& entries) {

@@ -281,6 +281,10 @@ TEST(BmpReader, LoadsFilesAndNamesTheOneItCannotOpen) {
     bitmap.LoadFromFile(path);
     EXPECT_EQ(RowOf(bitmap, 0), (std::vector<uint8_t>{5, 6, 7, 0}));
 
+    // A file that does not begin like a BMP file is refused, also one that never ends.
+    EXPECT_THROW(bitmap.LoadFromFile("/dev/zero"), InvalidBitmapError);
+    EXPECT_EQ(bitmap.Width(), 3);
+
     for (const std::string& bad : {dir.File("missing.bmp"), dir.Path().string()}) {
         try {
             bitmap.LoadFromFile(bad);
