@@ -4,7 +4,9 @@
 #include "Application.h"
 #include "Errors.h"
 #include "Fonts.h"
+#include "ImageVectors.h"
 #include "ListFile.h"
+#include "Noise.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -17,6 +19,10 @@ namespace {
 
 const char* const kStartupList = "file_list.lst";
 
+// Refusal of a build that would store nothing.
+const QString kEmptyListText =
+    QStringLiteral("Список эталонов пуст: добавьте фотографии, чтобы построить сеть");
+
 // Entries are byte strings; an item keeps the bytes and shows them decoded as well as it can.
 constexpr int kEntryRole = Qt::UserRole;
 
@@ -25,6 +31,11 @@ QListWidgetItem* MakeItem(const std::string& entry) {
     auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
     item->setData(kEntryRole, bytes);
     return item;
+}
+
+// count x N with the 32-bit wrap-around of the report's arithmetic.
+int32_t WrappedProduct(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 }  // namespace
@@ -38,8 +49,11 @@ TForm1::TForm1(std::unique_ptr<DialogProvider> dialogs, QWidget* parent)
 
     connect(ui.AddBut, &QPushButton::clicked, this, [this] { Run(&TForm1::AddButClick); });
     connect(ui.DelBut, &QPushButton::clicked, this, [this] { Run(&TForm1::DelButClick); });
+    connect(ui.NoiseBut, &QPushButton::clicked, this, [this] { Run(&TForm1::NoiseButClick); });
     connect(ui.LoadBut, &QPushButton::clicked, this, [this] { Run(&TForm1::LoadButClick); });
     connect(ui.SaveBut, &QPushButton::clicked, this, [this] { Run(&TForm1::SaveButClick); });
+    connect(ui.CreateNet, &QPushButton::clicked, this, [this] { Run(&TForm1::CreateNetClick); });
+    connect(ui.CalcBut, &QPushButton::clicked, this, [this] { Run(&TForm1::CalcButClick); });
     connect(ui.Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
     connect(ui.Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
     // Only the user's choices reach FileLBClick: programmatic changes block the list's signals.
@@ -202,7 +216,29 @@ void TForm1::SaveButClick() {
     SaveListFile(*path, Entries());
 }
 
-// ---- The choice ----
+// ---- Build, noise and search ----
+
+void TForm1::CreateNetClick() {
+    const std::vector<std::string> entries = Entries();
+    if (entries.empty()) {
+        dialogs_->ShowMessageBox(kEmptyListText);
+        return;
+    }
+    int32_t n = 0, q = 0, heightBound = 0, widthBound = 0;
+    CalcNetParams(entries, n, q, heightBound, widthBound);
+    Net->Clear();
+    Net->SetParams(n, q, -100);
+    GetDateFromImages(entries, *Net, n);
+
+    const int32_t count = ui.FileLB->count();
+    ui.Memo->clear();
+    ui.Memo->appendPlainText(QStringLiteral("Размер изоб.: %1x%2").arg(widthBound).arg(heightBound));
+    ui.Memo->appendPlainText(QStringLiteral("Количество изоб.:%1").arg(count));
+    ui.Memo->appendPlainText(QStringLiteral("Линейный разм.:%1 (*байт)").arg(n));
+    ui.Memo->appendPlainText(
+        QStringLiteral("Общий объем запомненной памяти: %1 байт").arg(WrappedProduct(count, n)));
+    ShowNetBuilt();
+}
 
 void TForm1::FileLBClick() {
     const int32_t index = SelectedIndex();
@@ -211,4 +247,43 @@ void TForm1::FileLBClick() {
     ui.patGB->setTitle(QStringLiteral("Фотография №%1").arg(index));
     ui.ResultIm->hide();
     ui.resGB->setTitle(QString());
+}
+
+void TForm1::NoiseButClick() {
+    // A panel that holds no bitmap gets an empty one here and shows nothing from now on.
+    TBitmap& bitmap = ui.Image->Picture().Bitmap();
+    MarBitmap(256, ui.NoiseSE->Value(), bitmap);
+    // The rows were changed in place, which the panel does not notice by itself.
+    ui.Image->repaint();
+    int32_t n = 0, q = 0, plannedCount = 0, count = 0;
+    Net->GetParams(n, q, plannedCount, count);
+    InputVector.Release();
+    DataFromIm(bitmap, n, InputVector);
+    ui.ResultIm->hide();
+    ui.resGB->setTitle(QString());
+}
+
+void TForm1::CalcButClick() {
+    int32_t n = 0, q = 0, plannedCount = 0, count = 0;
+    Net->GetParams(n, q, plannedCount, count);
+    // The search reads N elements of the query; a shorter one means no noise step since the
+    // last build, which is what the button's hint asks for.
+    if (InputVector.Length() < n) {
+        dialogs_->ShowMessageBox(ui.CalcBut->toolTip());
+        return;
+    }
+    const int32_t k = Net->Recognize(InputVector);
+    if (k == SelectedPhoto) {
+        ui.ResultIm->show();
+        ui.resGB->setTitle(QStringLiteral("Фотография №%1").arg(k));
+        ui.ResultIm->LoadFromFile(Entry(k));
+    } else {
+        ui.resGB->setTitle(QStringLiteral("Фотография не найдена!%1").arg(k));
+        if (k >= ui.FileLB->count()) {
+            ui.ResultIm->hide();
+        } else {
+            ui.ResultIm->LoadFromFile(Entry(k));
+            ui.ResultIm->show();
+        }
+    }
 }

@@ -35,10 +35,13 @@ public:
     void AddButClick();
     void DelButClick();
     void FileLBClick();
+    void NoiseButClick();
     void LoadButClick();
     void SaveButClick();
     void FormCreate();
     void FormDestroy();
+    void CreateNetClick();
+    void CalcButClick();
     void Button1Click();
     void Button2Click();
 

@@ -326,6 +326,9 @@ void MainWindowTest::onlyTheUsersChoiceRunsFileLBClick() {
     QTest::keyClick(form.ui.FileLB, Qt::Key_Down);
     QCOMPARE(boxes().size(), 3);
     QCOMPARE(boxes().last(), QStringLiteral("Cannot open file two.bmp."));
+    // A choice whose file cannot be loaded changes neither the position nor the captions.
+    QCOMPARE(form.SelectedPhoto, 0);
+    QCOMPARE(form.ui.patGB->title(), QStringLiteral("Выберете фотографию"));
 
     // Nothing the program does to the list runs it.
     w.dialogs->pictureAnswers.push_back(Entries{"/p/new.bmp"});

@@ -1,0 +1,317 @@
+// The demonstration's road: build the network from the list, choose a picture, spoil it with
+// noise, search, and see what the window shows. Tiny BMP files are made in each test.
+
+#include "Bitmap.h"
+#include "BmpWriter.h"
+#include "MessageRecorder.h"
+#include "Random.h"
+#include "WindowFixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdint>
+#include <vector>
+
+using Entries = std::vector<std::string>;
+
+namespace {
+
+const QString kNotFound = QStringLiteral("Фотография не найдена!");
+
+// A 20 x 10 grey picture whose pixels follow a sequence of its own for each `seed`, so that
+// two pictures agree in only a few positions.
+std::vector<uint8_t> Picture20x10(uint32_t seed) {
+    std::vector<std::vector<uint8_t>> rows(10, std::vector<uint8_t>(20));
+    uint32_t state = seed * 2654435761u + 1;
+    for (auto& row : rows)
+        for (uint8_t& pixel : row) {
+            state = state * 1664525u + 1013904223u;
+            pixel = static_cast<uint8_t>(state >> 24);
+        }
+    return MakeGrey8(rows);
+}
+
+// A picture of `width` x `height` pixels, every one of value `value`.
+std::vector<uint8_t> Flat(int width, int height, uint8_t value) {
+    return MakeGrey8(std::vector<std::vector<uint8_t>>(size_t(height), std::vector<uint8_t>(size_t(width), value)));
+}
+
+// The bytes of every row of `bitmap`.
+std::vector<uint8_t> Rows(const TBitmap& bitmap) {
+    std::vector<uint8_t> bytes;
+    for (int32_t r = 0; r < bitmap.Height(); ++r)
+        bytes.insert(bytes.end(), bitmap.ScanLine(r), bitmap.ScanLine(r) + bitmap.RowBytes());
+    return bytes;
+}
+
+std::vector<uint8_t> RowsOfFile(const std::string& path) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(path);
+    return Rows(bitmap);
+}
+
+// The window over three pictures a.bmp, b.bmp, c.bmp listed in file_list.lst, shown, so the
+// list can be clicked.
+struct Road {
+    Road() {
+        for (const char* name : {"a", "b", "c"})
+            written &= WriteFileBytes(folder.File(std::string(name) + ".bmp"), Picture20x10(uint32_t(*name)));
+        written &= WriteBytes(folder.File("file_list.lst"), "a.bmp\r\nb.bmp\r\nc.bmp\r\n");
+        w = std::make_unique<WindowUnderTest>();
+        form().show();
+        exposed = QTest::qWaitForWindowExposed(&form());
+    }
+    TForm1& form() { return *w->form; }
+
+    void Click(int row) {
+        QListWidget* list = form().ui.FileLB;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    void Noise(const QString& percent, uint64_t seed = 1) {
+        form().ui.NoiseSE->findChild<QLineEdit*>()->setText(percent);
+        RandSeed(seed);
+        form().ui.NoiseBut->click();
+    }
+    QStringList Report() const { return w->form->ui.Memo->toPlainText().split(u'\n'); }
+    QString Result() const { return w->form->ui.resGB->title(); }
+    bool ResultShown() const { return !w->form->ui.ResultIm->isHidden(); }
+
+    CurrentFolder folder;
+    bool written = true;
+    bool exposed = false;
+    std::unique_ptr<WindowUnderTest> w;
+};
+
+}  // namespace
+
+class WorkflowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void buildWritesTheReport();
+    void searchFindsTheChosenPicture_data();
+    void searchFindsTheChosenPicture();
+    void searchOnThePreviousQueryAfterAnotherChoice();
+    void indexPastTheListHidesTheResult();
+    void failedBuildStaysStaleAndKeepsTheReport();
+    void noiseTwiceSpoilsFurtherAndChoosingAgainCleans();
+    void noiseWithNoPictureMakesAZeroQuery();
+    void searchBeforeNoiseIsRefused();
+    void emptyListIsNotBuilt();
+    void changedListNeedsANewBuild();
+};
+
+void WorkflowTest::buildWritesTheReport() {
+    Road road;
+    QVERIFY(road.written);
+    road.form().ui.CreateNet->click();
+    QVERIFY(road.w->dialogs->errors.empty());
+    QCOMPARE(road.Report(), (QStringList{"Размер изоб.: 21x11", "Количество изоб.:3",
+                                         "Линейный разм.:231 (*байт)",
+                                         "Общий объем запомненной памяти: 693 байт"}));
+    QVERIFY(road.w->Built());
+    // The build touches nothing else.
+    QCOMPARE(road.form().ui.patGB->title(), QStringLiteral("Выберете фотографию"));
+    QCOMPARE(road.Result(), QStringLiteral("Результат не вычислялся"));
+    QVERIFY(road.ResultShown());
+    QVERIFY(road.form().InputVector.Empty());
+}
+
+void WorkflowTest::searchFindsTheChosenPicture_data() {
+    QTest::addColumn<QString>("noise");
+    QTest::newRow("clean") << "0";
+    QTest::newRow("30 per cent") << "30";
+}
+
+void WorkflowTest::searchFindsTheChosenPicture() {
+    QFETCH(QString, noise);
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+
+    road.Click(1);
+    QCOMPARE(form.SelectedPhoto, 1);
+    QCOMPARE(form.ui.patGB->title(), QStringLiteral("Фотография №1"));
+    QVERIFY(!road.ResultShown());
+    QCOMPARE(road.Result(), QString());
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(20, 10));
+
+    road.Noise(noise);
+    QCOMPARE(form.InputVector.Length(), 231);
+    const bool spoiled = Rows(form.ui.Image->Picture().Bitmap()) != RowsOfFile("b.bmp");
+    QCOMPARE(spoiled, noise != "0");
+
+    form.ui.CalcBut->click();
+    QVERIFY(road.w->dialogs->errors.empty());
+    QCOMPARE(road.Result(), QStringLiteral("Фотография №1"));
+    QVERIFY(road.ResultShown());
+    QCOMPARE(Rows(form.ui.ResultIm->Picture().Bitmap()), RowsOfFile("b.bmp"));
+
+    // The search changes nothing it reads, so it can be repeated with the same outcome.
+    form.ui.CalcBut->click();
+    QCOMPARE(road.Result(), QStringLiteral("Фотография №1"));
+    QVERIFY(road.ResultShown());
+    QVERIFY(road.w->Built());
+}
+
+void WorkflowTest::searchOnThePreviousQueryAfterAnotherChoice() {
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+    road.Click(0);
+    road.Noise("10");
+    road.Click(2);  // no noise: the query is still picture 0's
+    form.ui.CalcBut->click();
+    QCOMPARE(road.Result(), kNotFound + "0");
+    QVERIFY(road.ResultShown());
+    QCOMPARE(Rows(form.ui.ResultIm->Picture().Bitmap()), RowsOfFile("a.bmp"));
+    QCOMPARE(form.ui.patGB->title(), QStringLiteral("Фотография №2"));
+}
+
+void WorkflowTest::indexPastTheListHidesTheResult() {
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    // A picture agreeing with no stored one anywhere: every score is negative, so the vote
+    // names no stored index.
+    QVERIFY(WriteFileBytes(road.folder.File("flat3.bmp"), Flat(21, 11, 3)));
+    QVERIFY(WriteFileBytes(road.folder.File("flat1.bmp"), Flat(20, 10, 1)));
+    QVERIFY(WriteFileBytes(road.folder.File("flat2.bmp"), Flat(20, 10, 2)));
+    road.w->dialogs->pictureAnswers.push_back(Entries{"flat3.bmp"});
+    form.ui.Button2->click();
+    form.ui.AddBut->click();
+    road.Click(0);  // flat3 stays in the input panel through the list change
+    form.ui.Button2->click();
+    road.w->dialogs->pictureAnswers.push_back(Entries{"flat1.bmp", "flat2.bmp"});
+    form.ui.AddBut->click();
+    form.ui.CreateNet->click();
+    QCOMPARE(road.Report()[0], QStringLiteral("Размер изоб.: 21x11"));
+    road.Noise("0");
+    form.ui.CalcBut->click();
+
+    const QString caption = road.Result();
+    QVERIFY2(caption.startsWith(kNotFound), qPrintable(caption));
+    bool isNumber = false;
+    const int k = caption.mid(kNotFound.size()).toInt(&isNumber);
+    QVERIFY(isNumber);
+    QVERIFY2(k >= 2, qPrintable(caption));
+    QVERIFY(!road.ResultShown());
+    QVERIFY(road.w->dialogs->errors.empty());
+}
+
+void WorkflowTest::failedBuildStaysStaleAndKeepsTheReport() {
+    Road road;
+    QVERIFY(road.written);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+    const QStringList report = road.Report();
+
+    road.w->dialogs->pictureAnswers.push_back(Entries{"missing.bmp"});
+    form.ui.AddBut->click();
+    QVERIFY(road.w->Stale());
+    form.ui.CreateNet->click();
+    QCOMPARE(road.w->dialogs->errors.size(), size_t{1});
+    QCOMPARE(road.w->dialogs->errors[0].text, QStringLiteral("Cannot open file missing.bmp."));
+    QVERIFY(road.w->Stale());
+    QCOMPARE(road.Report(), report);
+}
+
+void WorkflowTest::noiseTwiceSpoilsFurtherAndChoosingAgainCleans() {
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+    road.Click(0);
+    const std::vector<uint8_t> clean = RowsOfFile("a.bmp");
+
+    road.Noise("20", 1);
+    const std::vector<uint8_t> once = Rows(form.ui.Image->Picture().Bitmap());
+    road.Noise("20", 2);
+    const TBitmap& twice = form.ui.Image->Picture().Bitmap();
+    QVERIFY(once != clean);
+    QVERIFY(Rows(twice) != once);
+    // The query is made anew from the picture as it is now.
+    for (int32_t r = 0; r < 10; ++r)
+        for (int32_t c = 0; c < 20; ++c) QCOMPARE(form.InputVector[r * 20 + c], int32_t{twice.ScanLine(r)[c]});
+
+    road.Click(0);  // the chosen entry again reloads its file
+    QCOMPARE(Rows(form.ui.Image->Picture().Bitmap()), clean);
+}
+
+void WorkflowTest::noiseWithNoPictureMakesAZeroQuery() {
+    Road road;
+    QVERIFY(road.written);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+    MessageRecorder messages;
+    road.Noise("50");
+    // The empty bitmap's format is none the vectors handle: a message, then N zeros.
+    QCOMPARE(messages.texts.size(), size_t{1});
+    QCOMPARE(form.InputVector.Length(), 231);
+    for (int32_t i = 0; i < form.InputVector.Length(); ++i) QCOMPARE(form.InputVector[i], 0);
+    QVERIFY(!road.ResultShown());
+    QCOMPARE(road.Result(), QString());
+    QVERIFY(road.w->dialogs->errors.empty());
+}
+
+void WorkflowTest::searchBeforeNoiseIsRefused() {
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+    road.Click(0);
+    form.ui.CalcBut->click();
+    QCOMPARE(road.w->dialogs->messages, std::vector<QString>{form.ui.CalcBut->toolTip()});
+    QCOMPARE(road.Result(), QString());
+    QVERIFY(!road.ResultShown());
+    QVERIFY(road.w->Built());
+}
+
+void WorkflowTest::emptyListIsNotBuilt() {
+    Road road;
+    QVERIFY(road.written);
+    TForm1& form = road.form();
+    form.ui.Memo->setPlainText(QStringLiteral("report"));
+    form.ui.Button2->click();
+    form.ui.CreateNet->click();
+    QCOMPARE(road.w->dialogs->messages,
+             std::vector<QString>{"Список эталонов пуст: добавьте фотографии, чтобы построить сеть"});
+    QVERIFY(road.w->Stale());
+    QCOMPARE(form.ui.Memo->toPlainText(), QStringLiteral("report"));
+}
+
+void WorkflowTest::changedListNeedsANewBuild() {
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+    road.Click(2);
+    road.Noise("0");
+    form.ui.CalcBut->click();
+    QCOMPARE(road.Result(), QStringLiteral("Фотография №2"));
+    const TArray query = form.InputVector;
+
+    // The same pictures in another order: picture c moves to position 0.
+    QVERIFY(WriteBytes(road.folder.File("moved.lst"), "c.bmp\r\na.bmp\r\nb.bmp\r\na.bmp\r\n"));
+    road.w->dialogs->loadAnswers.push_back(road.folder.File("moved.lst"));
+    form.ui.LoadBut->click();
+    QVERIFY(road.w->Stale());
+    form.ui.CreateNet->click();
+    QCOMPARE(road.Report()[1], QStringLiteral("Количество изоб.:4"));
+    // The build keeps the last result, the choice and the query.
+    QCOMPARE(road.Result(), QStringLiteral("Фотография №2"));
+    QVERIFY(road.ResultShown());
+    QCOMPARE(form.SelectedPhoto, 2);
+    QVERIFY(form.InputVector.SharesWith(query));
+
+    // c is found at its new position, which is not the one chosen.
+    form.ui.CalcBut->click();
+    QCOMPARE(road.Result(), kNotFound + "0");
+    QCOMPARE(Rows(form.ui.ResultIm->Picture().Bitmap()), RowsOfFile("c.bmp"));
+}
+
+QTEST_MAIN(WorkflowTest)
+#include "WorkflowTest.moc"
