@@ -100,7 +100,9 @@ Store& StoreOf(int32_t count) {
     for (int32_t k = 0; k < count; ++k) {
         for (int32_t v = 0; v < kN; v += 8) {
             const uint64_t bits = rng.Next();
-            for (int32_t b = 0; b < 8 && v + b < kN; ++b) picture[v + b] = static_cast<int32_t>((bits >> (8 * b)) & 0xFF);
+            for (int32_t b = 0; b < 8 && v + b < kN; ++b) {
+                picture[v + b] = static_cast<int32_t>((bits >> (8 * b)) & 0xFF);
+            }
         }
         s.net->AddImage(picture);
     }

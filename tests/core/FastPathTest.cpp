@@ -87,6 +87,8 @@ TEST(ParallelFor, CoversEveryIndexOnce) {
         ParallelFor(c.count, c.cost, [&](int32_t begin, int32_t end) {
             for (int32_t k = begin; k < end; ++k) seen[static_cast<size_t>(k)]++;
         });
-        for (int32_t k = 0; k < c.count; ++k) ASSERT_EQ(seen[static_cast<size_t>(k)], 1) << c.count << " " << k;
+        for (int32_t k = 0; k < c.count; ++k) {
+            ASSERT_EQ(seen[static_cast<size_t>(k)], 1) << c.count << " " << k;
+        }
     }
 }

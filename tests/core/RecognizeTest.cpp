@@ -64,7 +64,9 @@ TYPED_TEST(Recognition, TwoPicturesOfThreeElements) {
         {TArray(), 12},
         {Vec({4, 5, 6, 1, 2, 3}), 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(this->Run(c.query), c.index) << ::testing::PrintToString(Values(c.query));
+    for (const Case& c : cases) {
+        EXPECT_EQ(this->Run(c.query), c.index) << ::testing::PrintToString(Values(c.query));
+    }
     EXPECT_EQ(this->net.CodeLen(), 2);
     EXPECT_TRUE(this->messages.texts.empty());
 }
