@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -194,4 +196,37 @@ void QtDialogProvider::ShowMessageBox(const QString& text) {
 void QtDialogProvider::ShowErrorBox(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
     box.exec();
+}
+
+namespace {
+
+// A modal progress dialog with a Cancel button, shown once the work has lasted half a second.
+class DialogProgress : public ProgressReporter {
+public:
+    DialogProgress(QWidget* parent, const QString& label)
+        : label_(label), dialog_(QString(), QStringLiteral("Отмена"), 0, 1, parent) {
+        dialog_.setWindowTitle(ApplicationTitle());
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(500);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+    }
+
+    bool Step(size_t done, size_t total) override {
+        dialog_.setMaximum(int(std::min<size_t>(total, INT32_MAX)));
+        dialog_.setLabelText(label_.arg(done).arg(total));
+        // A modal progress dialog handles the pending events here, the Cancel button's too.
+        dialog_.setValue(int(std::min<size_t>(done, INT32_MAX)));
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    QString label_;
+    QProgressDialog dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgressReporter> QtDialogProvider::StartProgress(const QString& label) {
+    return std::make_unique<DialogProgress>(parent_, label);
 }

@@ -5,12 +5,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QFileDialog;
+class QProgressDialog;
 class QWidget;
+
+// Shows how far a long piece of work has come, with a way for the user to stop it.
+class ProgressReporter {
+public:
+    virtual ~ProgressReporter() = default;
+    // `done` of `total` steps are finished; false when the user asked to stop.
+    virtual bool Step(size_t done, size_t total) = 0;
+};
 
 // Everything the main window asks the user through a modal dialog or box. The window talks to
 // this interface only, so tests can answer in place of the user.
@@ -29,6 +40,10 @@ public:
     virtual void ShowMessageBox(const QString& text) = 0;
     // A modal box with the stop icon, `title` as caption, `text` and an OK button.
     virtual void ShowErrorBox(const QString& title, const QString& text) = 0;
+    // Progress of a piece of work described by `label` ("%1" and "%2" stand for the steps done
+    // and their total). It is shown only when the work lasts more than a moment, and goes
+    // away when the reporter is destroyed.
+    virtual std::unique_ptr<ProgressReporter> StartProgress(const QString& label) = 0;
 };
 
 // One choice of a file dialog's filter: the text the user sees and the patterns it matches.
@@ -55,6 +70,7 @@ public:
     std::optional<std::string> RunSaveList() override;
     void ShowMessageBox(const QString& text) override;
     void ShowErrorBox(const QString& title, const QString& text) override;
+    std::unique_ptr<ProgressReporter> StartProgress(const QString& label) override;
 
 private:
     // What a file dialog keeps from its last OK.

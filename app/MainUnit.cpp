@@ -23,6 +23,9 @@ const char* const kStartupList = "file_list.lst";
 const QString kEmptyListText =
     QStringLiteral("Список эталонов пуст: добавьте фотографии, чтобы построить сеть");
 
+// A build stopped by the user.
+const QString kCancelledText = QStringLiteral("Построение сети прервано: сеть не построена");
+
 // Entries are byte strings; an item keeps the bytes and shows them decoded as well as it can.
 constexpr int kEntryRole = Qt::UserRole;
 
@@ -224,11 +227,24 @@ void TForm1::CreateNetClick() {
         dialogs_->ShowMessageBox(kEmptyListText);
         return;
     }
+    // Every picture is read twice: once for the bounds, once for its vector.
+    const size_t total = 2 * entries.size();
+    const std::unique_ptr<ProgressReporter> progress =
+        dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));
+    auto reads = [&](size_t before) -> ReadProgress {
+        return [&progress, before, total](size_t done, size_t) { return progress->Step(before + done, total); };
+    };
     int32_t n = 0, q = 0, heightBound = 0, widthBound = 0;
-    CalcNetParams(entries, n, q, heightBound, widthBound);
-    Net->Clear();
-    Net->SetParams(n, q, -100);
-    GetDateFromImages(entries, *Net, n);
+    try {
+        CalcNetParams(entries, n, q, heightBound, widthBound, reads(0));
+        Net->Clear();
+        Net->SetParams(n, q, -100);
+        GetDateFromImages(entries, *Net, n, reads(entries.size()));
+    } catch (const BuildCancelledError&) {
+        // Like a build that fails: the window stays stale and the report stays as it was.
+        dialogs_->ShowMessageBox(kCancelledText);
+        return;
+    }
 
     const int32_t count = ui.FileLB->count();
     ui.Memo->clear();

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +76,7 @@ private slots:
     void loadDialogAcceptsAMissingNameAndRemembersIt();
     void saveDialogAddsTheSuffixAndReplacesWithoutAsking();
     void cancelledDialogGivesNothing();
+    void progressStopsWhenCancelled();
 
 private:
     QWidget parent_;
@@ -217,6 +219,21 @@ void DialogsTest::cancelledDialogGivesNothing() {
     QtDialogProvider dialogs(&parent_);
     QVERIFY(!Answer([&] { return dialogs.RunLoadList(); }, [](QFileDialog& d) { d.reject(); }));
     QVERIFY(!Answer([&] { return dialogs.RunSaveList(); }, [](QFileDialog& d) { d.reject(); }));
+}
+
+void DialogsTest::progressStopsWhenCancelled() {
+    QtDialogProvider dialogs(&parent_);
+    {
+        const std::unique_ptr<ProgressReporter> progress = dialogs.StartProgress("%1 of %2");
+        QVERIFY(progress->Step(1, 4));
+        auto* box = parent_.findChild<QProgressDialog*>();
+        QVERIFY(box);
+        QCOMPARE(box->labelText(), QStringLiteral("1 of 4"));
+        box->cancel();
+        QVERIFY(!progress->Step(2, 4));
+    }
+    // The dialog goes with its reporter.
+    QVERIFY(!parent_.findChild<QProgressDialog*>());
 }
 
 QTEST_MAIN(DialogsTest)

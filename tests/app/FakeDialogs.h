@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ public:
 
     std::vector<QString> messages;
     std::vector<Box> errors;
+    // Every progress step reported, as (done, total); the user "cancels" at step `cancelAtStep`
+    // (counted from 1), never when it is 0.
+    std::vector<std::pair<size_t, size_t>> progressSteps;
+    size_t cancelAtStep = 0;
 
     std::optional<std::vector<std::string>> RunOpenPictures() override { return Next(pictureAnswers); }
     std::optional<std::string> RunLoadList() override { return Next(loadAnswers); }
@@ -32,8 +37,23 @@ public:
     void ShowErrorBox(const QString& title, const QString& text) override {
         errors.push_back({title, text});
     }
+    std::unique_ptr<ProgressReporter> StartProgress(const QString&) override {
+        return std::make_unique<Progress>(*this);
+    }
 
 private:
+    class Progress : public ProgressReporter {
+    public:
+        explicit Progress(FakeDialogs& owner) : owner_(owner) {}
+        bool Step(size_t done, size_t total) override {
+            owner_.progressSteps.emplace_back(done, total);
+            return owner_.progressSteps.size() != owner_.cancelAtStep;
+        }
+
+    private:
+        FakeDialogs& owner_;
+    };
+
     template <typename T>
     static std::optional<T> Next(std::deque<std::optional<T>>& answers) {
         std::optional<T> answer;

@@ -95,6 +95,7 @@ private slots:
     void searchOnThePreviousQueryAfterAnotherChoice();
     void indexPastTheListHidesTheResult();
     void failedBuildStaysStaleAndKeepsTheReport();
+    void buildReportsProgressAndCanBeCancelled();
     void noiseTwiceSpoilsFurtherAndChoosingAgainCleans();
     void noiseWithNoPictureMakesAZeroQuery();
     void searchBeforeNoiseIsRefused();
@@ -217,6 +218,40 @@ void WorkflowTest::failedBuildStaysStaleAndKeepsTheReport() {
     QCOMPARE(road.w->dialogs->errors[0].text, QStringLiteral("Cannot open file missing.bmp."));
     QVERIFY(road.w->Stale());
     QCOMPARE(road.Report(), report);
+}
+
+void WorkflowTest::buildReportsProgressAndCanBeCancelled() {
+    Road road;
+    QVERIFY(road.written);
+    TForm1& form = road.form();
+    FakeDialogs& dialogs = *road.w->dialogs;
+    // Each of the three pictures is read twice.
+    form.ui.CreateNet->click();
+    QCOMPARE(dialogs.progressSteps, (std::vector<std::pair<size_t, size_t>>{
+                                        {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    const QStringList report = road.Report();
+
+    // Cancelled after the first picture is stored: like a failed build, and the user is told.
+    form.ui.Button2->click();
+    dialogs.pictureAnswers.push_back(Entries{"c.bmp", "b.bmp"});
+    form.ui.AddBut->click();
+    dialogs.progressSteps.clear();
+    dialogs.cancelAtStep = 3;
+    form.ui.CreateNet->click();
+    QCOMPARE(dialogs.progressSteps.size(), size_t{3});
+    QVERIFY(dialogs.errors.empty());
+    QCOMPARE(dialogs.messages, (std::vector<QString>{QStringLiteral("Построение сети прервано: сеть не построена")}));
+    QVERIFY(road.w->Stale());
+    QCOMPARE(road.Report(), report);
+    QCOMPARE(form.Net->Data().Count(), 1);
+
+    // Cancelled while the bounds are read: the classifier keeps the last build.
+    dialogs.progressSteps.clear();
+    dialogs.cancelAtStep = 1;
+    form.Net->SetParams(5, 2000, -100);
+    form.ui.CreateNet->click();
+    QVERIFY(road.w->Stale());
+    QCOMPARE(form.Net->N(), 5);
 }
 
 void WorkflowTest::noiseTwiceSpoilsFurtherAndChoosingAgainCleans() {
