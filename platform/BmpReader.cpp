@@ -149,6 +149,8 @@ Layout ReadLayout(const uint8_t* data, size_t size) {
     }
 
     if (planes != 1) Fail();
+    // An index of 1, 4 or 8 bits reaches 2, 16 or 256 colours, no more.
+    if (l.bitCount <= 8 && l.colorsUsed > (uint32_t{1} << l.bitCount)) Fail();
     if (!CompressionAllowed(l.headerSize, l.compression, l.bitCount)) Fail();
     if (l.width <= 0 || l.height <= 0) Fail();
     if (l.width > TBitmap::kMaxDimension || l.height > TBitmap::kMaxDimension) Fail();
@@ -200,7 +202,7 @@ std::vector<uint32_t> ReadPalette(const uint8_t* data, const Layout& l) {
     uint32_t wanted = l.colorsUsed;
     if (l.bitCount <= 8) {
         const uint32_t full = uint32_t{1} << l.bitCount;
-        if (wanted == 0 || wanted > full) wanted = full;
+        if (wanted == 0) wanted = full;
     }
     wanted = std::min(wanted, kMaxPaletteEntries);
     const uint32_t room = (l.pixelOffset - l.paletteStart) / l.paletteEntryBytes;

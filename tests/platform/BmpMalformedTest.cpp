@@ -148,6 +148,16 @@ const BadCase kBad[] = {
     {"alpha overlapping a colour", [] { return Fields(32, 0xFF0000, 0xFF00, 0xFF, 0xFF); }},
     {"masks cut off by the end", [] { return Cut(Fields(32, 0xFF0000, 0xFF00, 0xFF), 14 + 40 + 8); }},
     // Offsets and truncation.
+    {"palette larger than 8 bits reach", [] { return Pal8With(kColorsUsed, 257); }},
+    {"palette larger than 1 bit reaches", [] {
+         BmpSpec spec;
+         spec.width = 8;
+         spec.height = 1;
+         spec.bitCount = 1;
+         spec.palette = {0x000000, 0xFFFFFF, 0x808080};
+         spec.rows = {{0x55}};
+         return MakeBmp(spec);
+     }},
     {"pixel offset beyond the file", [] { return Pal8With(kPixelOffset, 100000); }},
     {"pixel offset inside the header", [] { return Pal8With(kPixelOffset, 14 + 39); }},
     {"pixel offset inside the masks", [] {

@@ -196,7 +196,6 @@ TEST(BmpReader, PaletteSizeFollowsHeaderAndPixelOffset) {
     };
     const Case cases[] = {
         {"no count given means 2^bits", PaletteFile(4, 16, 0), 16},
-        {"a count above 2^bits is cut to 2^bits", PaletteFile(1, 4, 1000), 2},
         {"the offset leaves room for fewer entries", PaletteFile(8, 4, 0), 4},
         {"fewer entries than there is room for", PaletteFile(8, 4, 2), 2},
         {"a core header takes 3-byte entries up to the offset", PaletteFile(8, 5, 0, 12), 5},
