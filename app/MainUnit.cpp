@@ -7,6 +7,7 @@
 #include "ImageVectors.h"
 #include "ListFile.h"
 #include "Noise.h"
+#include "StoreBudget.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -237,6 +238,8 @@ void TForm1::CreateNetClick() {
     int32_t n = 0, q = 0, heightBound = 0, widthBound = 0;
     try {
         CalcNetParams(entries, n, q, heightBound, widthBound, reads(0));
+        // Refused before the classifier is emptied, so it keeps the last build.
+        CheckStoreFits(n, entries.size());
         Net->Clear();
         Net->SetParams(n, q, -100);
         GetDateFromImages(entries, *Net, n, reads(entries.size()));

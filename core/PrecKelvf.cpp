@@ -79,6 +79,12 @@ void TPrecKelv::CalcOC() {
     FCodeLen = static_cast<int32_t>(std::nearbyintl(logQ)) + 2;
 }
 
+uint64_t TPrecKelv::BytesPerPicture(int32_t n) {
+    // 4 bytes an element for the vector, 1 for the byte copy, and about 200 bytes for the code,
+    // the shared handles and the slots.
+    return static_cast<uint64_t>(std::max(n, 0)) * 5 + 200;
+}
+
 int32_t TPrecKelv::Power(int32_t base, int32_t exponent) {
     int32_t result = 1;
     for (int32_t i = 0; i < exponent; ++i) result = wrap32::Mul(result, base);

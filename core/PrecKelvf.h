@@ -33,6 +33,9 @@ public:
     void CalcOC();
     // base raised to exponent with 32-bit wrap-around; 1 for an exponent of 0 or less.
     static int32_t Power(int32_t base, int32_t exponent);
+    // About how many bytes one stored picture of n elements costs: its vector, the byte copy
+    // the search keeps, its code and their bookkeeping.
+    static uint64_t BytesPerPicture(int32_t n);
     // Writes the FCodeLen base-Q digits of `Nom` into `cIm`, least significant first. False
     // (with a message, `cIm` untouched) when the codes are out of date, `Nom` lies outside
     // 0..count, or a power of Q wraps to 0.

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "Noise.h"
 #include "Random.h"
+#include "StoreBudget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,7 @@ void Evaluator::Build(const TStrings& entries, const ReadProgress& progress) {
     };
     int32_t N = 0, Q = 0, heightBound = 0, widthBound = 0;
     CalcNetParams(entries, N, Q, heightBound, widthBound, half(0));
+    CheckStoreFits(N, n);
     net_.Clear();
     net_.SetParams(N, Q, -100);
     GetDateFromImages(entries, net_, N, half(n));

@@ -5,6 +5,7 @@
 #include "BmpWriter.h"
 #include "MessageRecorder.h"
 #include "Random.h"
+#include "StoreBudget.h"
 #include "WindowFixture.h"
 
 #include <QLineEdit>
@@ -96,6 +97,7 @@ private slots:
     void indexPastTheListHidesTheResult();
     void failedBuildStaysStaleAndKeepsTheReport();
     void buildReportsProgressAndCanBeCancelled();
+    void buildThatWouldNotFitIsRefusedBeforeEmptyingTheNetwork();
     void noiseTwiceSpoilsFurtherAndChoosingAgainCleans();
     void noiseWithNoPictureMakesAZeroQuery();
     void searchBeforeNoiseIsRefused();
@@ -252,6 +254,29 @@ void WorkflowTest::buildReportsProgressAndCanBeCancelled() {
     form.ui.CreateNet->click();
     QVERIFY(road.w->Stale());
     QCOMPARE(form.Net->N(), 5);
+}
+
+void WorkflowTest::buildThatWouldNotFitIsRefusedBeforeEmptyingTheNetwork() {
+    Road road;
+    QVERIFY(road.written);
+    TForm1& form = road.form();
+    form.ui.CreateNet->click();
+    const QStringList report = road.Report();
+    form.ui.Button2->click();
+    road.w->dialogs->pictureAnswers.push_back(Entries{"a.bmp", "b.bmp"});
+    form.ui.AddBut->click();
+
+    SetAvailableMemoryForTesting(1000);
+    form.ui.CreateNet->click();
+    SetAvailableMemoryForTesting(std::nullopt);
+    QCOMPARE(road.w->dialogs->errors.size(), size_t{1});
+    QVERIFY2(road.w->dialogs->errors[0].text.startsWith(QStringLiteral("Недостаточно памяти для сети: 2 изображений по 231 элементов")),
+             qPrintable(road.w->dialogs->errors[0].text));
+    QVERIFY(road.w->Stale());
+    QCOMPARE(road.Report(), report);
+    // The network of the last build is whole.
+    QCOMPARE(form.Net->Data().Count(), 3);
+    QCOMPARE(form.Net->N(), 231);
 }
 
 void WorkflowTest::noiseTwiceSpoilsFurtherAndChoosingAgainCleans() {
