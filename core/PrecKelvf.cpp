@@ -40,10 +40,21 @@ void TPrecKelv::GetParams(int32_t& n, int32_t& q, int32_t& plannedCount, int32_t
 
 int32_t TPrecKelv::AddImage(const TArray& cIm) {
     if (cIm.Length() != N_) ShowMessage("ERROR IN TPrecKelv.AddImage. Length(cIm)<>N");
-    FModified = true;
     // A negative N makes an empty vector, which the list ignores like the one of N = 0.
     TArray fresh(N_);
     std::copy_n(cIm.Data(), std::min(cIm.Length(), fresh.Length()), fresh.Data());
+    return Store(fresh);
+}
+
+int32_t TPrecKelv::AddImage(TArray&& cIm) {
+    if (cIm.Length() != N_ || cIm.UseCount() != 1) return AddImage(static_cast<const TArray&>(cIm));
+    TArray own;
+    std::swap(own, cIm);
+    return Store(own);
+}
+
+int32_t TPrecKelv::Store(const TArray& fresh) {
+    FModified = true;
     if (!FListData.Add(fresh)) {
         ShowMessage("ERROR IN TPrecKelv.AddImage. FListData is full (" +
                     std::to_string(TArrayList::kCapacity) + " pictures)");

@@ -28,6 +28,9 @@ public:
     // Stores a fresh copy of the first N elements of `cIm` (0 past a shorter vector's end)
     // and returns the number of stored pictures.
     int32_t AddImage(const TArray& cIm);
+    // The same for a vector the caller gives up: when it has N elements and no other holder,
+    // it becomes the stored vector itself, without a copy. `cIm` is empty afterwards.
+    int32_t AddImage(TArray&& cIm);
 
     // Sizes the code: FCodeLen from the number of pictures (or the larger planned count).
     void CalcOC();
@@ -60,6 +63,8 @@ public:
     const TArrayList& Codes() const { return FListCode; }
 
 private:
+    // Adds a vector of the store's own (N elements, no other holder) to both copies.
+    int32_t Store(const TArray& fresh);
     // The number of positions in which each stored picture equals `query`.
     std::vector<int32_t> CountMatches(const TArray& query) const;
 

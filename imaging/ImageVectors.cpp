@@ -75,7 +75,6 @@ void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& height
 void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
                        const ReadProgress& progress) {
     TBitmap bm;
-    TArray Im;
     for (size_t i = 0; i < list.size(); ++i) {
         bm.LoadFromFile(list[i]);
         const int step = PixelStep(bm.PixelFormat());
@@ -84,12 +83,12 @@ void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
                         kUnsupportedFormats);
         }
         // Every stored picture starts from zeros, like the query: no bytes of the previous
-        // picture are left in the positions this one does not cover.
-        Im.SetLength(N);
-        std::fill_n(Im.Data(), Im.Length(), 0);
+        // picture are left in the positions this one does not cover. The store takes the
+        // vector over without copying it.
+        TArray Im(N);
         if (MorePixelsThan(bm, N)) ShowMessage("N< (BM.Height*BM.Width)");
         if (step != 0) FillVector(bm, step, Im);
-        if (Net.AddImage(Im) - 1 != static_cast<int64_t>(i)) ShowMessage("Net.AddImage(Im)-1<>i");
+        if (Net.AddImage(std::move(Im)) - 1 != static_cast<int64_t>(i)) ShowMessage("Net.AddImage(Im)-1<>i");
         Report(progress, i + 1, list.size());
     }
 }
