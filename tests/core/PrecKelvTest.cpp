@@ -91,6 +91,28 @@ TEST(TPrecKelvAddImage, StoresAFreshCopyAndMarksTheCodesOutOfDate) {
     EXPECT_FALSE(net.Data().At(0).SharesWith(net.Data().At(1)));
 }
 
+TEST(TPrecKelvAddImage, AGivenUpVectorIsKeptOnlyWhenNobodyElseHoldsIt) {
+    TPrecKelv net;
+    net.SetParams(3, 10, -1);
+    TArray alone = Vec({1, 2, 3});
+    const int32_t* storage = alone.Data();
+    EXPECT_EQ(net.AddImage(std::move(alone)), 1);
+    EXPECT_TRUE(alone.Empty());
+    EXPECT_EQ(net.Data().At(0).Data(), storage);  // taken over, not copied
+
+    TArray shared = Vec({4, 5, 6});
+    TArray other = shared;
+    net.AddImage(std::move(shared));
+    other[0] = 99;  // the other holder's vector is not the stored one
+    EXPECT_EQ(Values(net.Data().At(1)), (std::vector<int32_t>{4, 5, 6}));
+
+    MessageRecorder messages;
+    net.AddImage(Vec({7}));  // the wrong length is copied and reported as before
+    EXPECT_EQ(messages.texts, Texts{"ERROR IN TPrecKelv.AddImage. Length(cIm)<>N"});
+    EXPECT_EQ(Values(net.Data().At(2)), (std::vector<int32_t>{7, 0, 0}));
+    EXPECT_TRUE(net.Modified());
+}
+
 TEST(TPrecKelvAddImage, NoElementsMeansNothingStored) {
     for (int32_t n : {0, -1, INT_MIN}) {
         MessageRecorder messages;
