@@ -2,28 +2,17 @@
 
 #include "Fonts.h"
 
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QPalette>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QtGlobal>
 
 namespace {
 
-// The logo is a JPEG built into the program. The picture loader reads files and knows the
-// kind by the extension, so it gets the logo through a temporary ".jpg" file.
+// The logo is a JPEG built into the program, read through the picture loader's JPEG kind.
 void LoadLogo(TPictureView& view) {
-    QFile resource(QStringLiteral(":/parcept/logo.jpg"));
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/parcept-logo-XXXXXX.jpg"));
-    if (!resource.open(QIODevice::ReadOnly) || !file.open() ||
-        file.write(resource.readAll()) < 0 || !file.flush()) {
-        qWarning("The About window's logo could not be prepared");
-        return;
-    }
     try {
-        view.LoadFromFile(QFile::encodeName(file.fileName()).toStdString());
+        view.LoadFromFile(":/parcept/logo.jpg");
     } catch (const std::exception& e) {
         // The window is still worth showing without its logo.
         qWarning("The About window's logo could not be loaded: %s", e.what());
