@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QPalette>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include <initializer_list>
 
@@ -97,6 +98,8 @@ void TForm1::ApplyLook() {
     QPalette memo = ui.Memo->palette();
     memo.setColor(QPalette::Base, memo.color(QPalette::Button));
     ui.Memo->setPalette(memo);
+    // The report's lines take the whole of the small area, without the usual inner margin.
+    ui.Memo->document()->setDocumentMargin(0);
 }
 
 void TForm1::Run(void (TForm1::*handler)()) {
@@ -256,6 +259,8 @@ void TForm1::CreateNetClick() {
     ui.Memo->appendPlainText(QStringLiteral("Линейный разм.:%1 (*байт)").arg(n));
     ui.Memo->appendPlainText(
         QStringLiteral("Общий объем запомненной памяти: %1 байт").arg(WrappedProduct(count, n)));
+    // The report reads from its first line.
+    ui.Memo->moveCursor(QTextCursor::Start);
     ShowNetBuilt();
 }
 
