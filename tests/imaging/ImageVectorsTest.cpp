@@ -148,12 +148,12 @@ TEST_F(ImageVectorsTest, VectorsUseThePicturesOwnWidthAsStride) {
 }
 
 TEST_F(ImageVectorsTest, TwentyFourBitPicturesGiveTheirBlueBytes) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.bitCount = 24;
-    spec.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};  // blue, green, red per pixel
-    const auto bytes = MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = 2;
+    layout.height = 2;
+    layout.bitCount = 24;
+    layout.rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};  // blue, green, red per pixel
+    const auto bytes = MakeBmp(layout);
     TBitmap bm;
     bm.LoadFromMemory(bytes.data(), bytes.size());
     TArray v;
@@ -162,13 +162,13 @@ TEST_F(ImageVectorsTest, TwentyFourBitPicturesGiveTheirBlueBytes) {
 }
 
 TEST_F(ImageVectorsTest, EightBitPicturesGivePaletteIndicesWhateverTheColours) {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 1;
-    spec.bitCount = 8;
-    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
-    spec.rows = {{3, 0, 2}};
-    const auto bytes = MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = 3;
+    layout.height = 1;
+    layout.bitCount = 8;
+    layout.palette = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+    layout.rows = {{3, 0, 2}};
+    const auto bytes = MakeBmp(layout);
     TBitmap bm;
     bm.LoadFromMemory(bytes.data(), bytes.size());
     TArray v;
@@ -178,13 +178,13 @@ TEST_F(ImageVectorsTest, EightBitPicturesGivePaletteIndicesWhateverTheColours) {
 
 TEST_F(ImageVectorsTest, LowBitDepthRowsGiveZeroPastTheirOwnBytes) {
     // A 1-bit row of 40 pixels holds 8 bytes: columns 8 and later have no byte of their own.
-    BmpSpec spec;
-    spec.width = 40;
-    spec.height = 1;
-    spec.bitCount = 1;
-    spec.palette = {0x000000, 0xFFFFFF};
-    spec.rows = {{0x81, 0x42, 0x24, 0x18, 0xFF, 0x00, 0x0F, 0xF0}};
-    const auto bytes = MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = 40;
+    layout.height = 1;
+    layout.bitCount = 1;
+    layout.palette = {0x000000, 0xFFFFFF};
+    layout.rows = {{0x81, 0x42, 0x24, 0x18, 0xFF, 0x00, 0x0F, 0xF0}};
+    const auto bytes = MakeBmp(layout);
     TBitmap bm;
     bm.LoadFromMemory(bytes.data(), bytes.size());
     ASSERT_EQ(bm.RowBytes(), 8u);
@@ -197,12 +197,12 @@ TEST_F(ImageVectorsTest, LowBitDepthRowsGiveZeroPastTheirOwnBytes) {
 }
 
 TEST_F(ImageVectorsTest, UnsupportedFormatsAreReportedAndGiveZeros) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitCount = 16;
-    spec.rows = {{0xFF, 0x7F, 0xFF, 0x7F}};
-    const std::string path = Put("rgb555.bmp", MakeBmp(spec));
+    BmpSpec layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.bitCount = 16;
+    layout.rows = {{0xFF, 0x7F, 0xFF, 0x7F}};
+    const std::string path = Put("rgb555.bmp", MakeBmp(layout));
 
     TPrecKelv net;
     net.SetParams(6, 2000, -100);
@@ -221,11 +221,11 @@ TEST_F(ImageVectorsTest, UnsupportedFormatsAreReportedAndGiveZeros) {
 }
 
 TEST_F(ImageVectorsTest, PicturesLargerThanNAreReportedAndCutAtN) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitCount = 16;
-    const std::string odd = Put("odd.bmp", MakeBmp(spec));
+    BmpSpec layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.bitCount = 16;
+    const std::string odd = Put("odd.bmp", MakeBmp(layout));
     const std::string big = Put("big.bmp", MakeGrey8({{1, 2, 3}, {4, 5, 6}}));
 
     TPrecKelv net;

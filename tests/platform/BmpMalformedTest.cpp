@@ -19,13 +19,13 @@ using namespace bmpfield;
 
 // A good 8-bit 4 x 2 picture with a 2-entry palette.
 BmpSpec Pal8Spec() {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bitCount = 8;
-    spec.palette = {0x000000, 0xFFFFFF};
-    spec.rows = {{0, 1, 0, 1}, {1, 0, 1, 0}};
-    return spec;
+    BmpSpec layout;
+    layout.width = 4;
+    layout.height = 2;
+    layout.bitCount = 8;
+    layout.palette = {0x000000, 0xFFFFFF};
+    layout.rows = {{0, 1, 0, 1}, {1, 0, 1, 0}};
+    return layout;
 }
 
 std::vector<uint8_t> Pal8() { return MakeBmp(Pal8Spec()); }
@@ -40,37 +40,37 @@ std::vector<uint8_t> Pal8With(size_t at, uint32_t value, bool wide = true) {
 // A 32-bit 2 x 1 bit-field picture with the given masks (after a 40-byte header).
 std::vector<uint8_t> Fields(int bitCount, uint32_t red, uint32_t green, uint32_t blue,
                             uint32_t alpha = 0) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitCount = bitCount;
-    spec.compression = alpha ? 6 : 3;
-    spec.masks[0] = red;
-    spec.masks[1] = green;
-    spec.masks[2] = blue;
-    spec.masks[3] = alpha;
-    return MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.bitCount = bitCount;
+    layout.compression = alpha ? 6 : 3;
+    layout.masks[0] = red;
+    layout.masks[1] = green;
+    layout.masks[2] = blue;
+    layout.masks[3] = alpha;
+    return MakeBmp(layout);
 }
 
 // An RLE8 picture of 4 x 2 with the given stream.
 std::vector<uint8_t> Rle8(std::vector<uint8_t> stream, int32_t width = 4, int32_t height = 2) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 8;
-    spec.compression = 1;
-    spec.palette = {0x000000, 0xFFFFFF};
-    spec.rle = std::move(stream);
-    return MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = 8;
+    layout.compression = 1;
+    layout.palette = {0x000000, 0xFFFFFF};
+    layout.rle = std::move(stream);
+    return MakeBmp(layout);
 }
 
 // Only headers: a picture whose size the file claims but does not hold.
 std::vector<uint8_t> HeadersOnly(int32_t width, int32_t height, int bitCount) {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bitCount = bitCount;
-    std::vector<uint8_t> bytes = MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = 1;
+    layout.height = 1;
+    layout.bitCount = bitCount;
+    std::vector<uint8_t> bytes = MakeBmp(layout);
     Patch32(bytes, kWidth, static_cast<uint32_t>(width));
     Patch32(bytes, kHeight, static_cast<uint32_t>(height));
     return bytes;
@@ -116,12 +116,12 @@ const BadCase kBad[] = {
      }},
     // In an OS/2 header, 3 means Huffman coding, not bit-fields, even with masks in place.
     {"OS/2 Huffman compression", [] {
-         BmpSpec spec;
-         spec.width = 2;
-         spec.height = 1;
-         spec.bitCount = 16;
-         spec.headerSize = 64;
-         auto b = MakeBmp(spec);
+         BmpSpec layout;
+         layout.width = 2;
+         layout.height = 1;
+         layout.bitCount = 16;
+         layout.headerSize = 64;
+         auto b = MakeBmp(layout);
          Patch32(b, kCompression, 3);
          Patch32(b, kMasks, 0x7C00);
          Patch32(b, kMasks + 4, 0x03E0);
@@ -150,13 +150,13 @@ const BadCase kBad[] = {
     // Offsets and truncation.
     {"palette larger than 8 bits reach", [] { return Pal8With(kColorsUsed, 257); }},
     {"palette larger than 1 bit reaches", [] {
-         BmpSpec spec;
-         spec.width = 8;
-         spec.height = 1;
-         spec.bitCount = 1;
-         spec.palette = {0x000000, 0xFFFFFF, 0x808080};
-         spec.rows = {{0x55}};
-         return MakeBmp(spec);
+         BmpSpec layout;
+         layout.width = 8;
+         layout.height = 1;
+         layout.bitCount = 1;
+         layout.palette = {0x000000, 0xFFFFFF, 0x808080};
+         layout.rows = {{0x55}};
+         return MakeBmp(layout);
      }},
     {"pixel offset beyond the file", [] { return Pal8With(kPixelOffset, 100000); }},
     {"pixel offset inside the header", [] { return Pal8With(kPixelOffset, 14 + 39); }},

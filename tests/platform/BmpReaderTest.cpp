@@ -35,15 +35,15 @@ TEST(BmpReader, ReadsEveryHeaderKindInBothRowOrders) {
         for (bool topDown : {false, true}) {
             if (headerSize == 12 && topDown) continue;  // the core header has no top-down form
             SCOPED_TRACE("header " + std::to_string(headerSize) + (topDown ? " top-down" : ""));
-            BmpSpec spec;
-            spec.width = 3;
-            spec.height = 2;
-            spec.bitCount = 8;
-            spec.headerSize = headerSize;
-            spec.topDown = topDown;
-            spec.palette = palette;
-            spec.rows = rows;
-            const TBitmap bitmap = LoadBytes(MakeBmp(spec));
+            BmpSpec layout;
+            layout.width = 3;
+            layout.height = 2;
+            layout.bitCount = 8;
+            layout.headerSize = headerSize;
+            layout.topDown = topDown;
+            layout.palette = palette;
+            layout.rows = rows;
+            const TBitmap bitmap = LoadBytes(MakeBmp(layout));
             EXPECT_EQ(bitmap.Width(), 3);
             EXPECT_EQ(bitmap.Height(), 2);
             EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf8bit);
@@ -93,14 +93,14 @@ TEST(BmpReader, ReadsEveryBitDepthInBothRowOrders) {
     for (const DepthCase& c : kDepths) {
         for (bool topDown : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
-            BmpSpec spec;
-            spec.width = 3;
-            spec.height = 2;
-            spec.bitCount = c.bitCount;
-            spec.topDown = topDown;
-            spec.palette = c.palette;
-            spec.rows = c.rows;
-            const TBitmap bitmap = LoadBytes(MakeBmp(spec));
+            BmpSpec layout;
+            layout.width = 3;
+            layout.height = 2;
+            layout.bitCount = c.bitCount;
+            layout.topDown = topDown;
+            layout.palette = c.palette;
+            layout.rows = c.rows;
+            const TBitmap bitmap = LoadBytes(MakeBmp(layout));
             EXPECT_EQ(bitmap.PixelFormat(), c.format);
             EXPECT_EQ(bitmap.BitCount(), c.bitCount);
             EXPECT_FALSE(bitmap.HasMasks());
@@ -152,18 +152,18 @@ const MaskCase kMasks[] = {
 TEST(BmpReader, ReadsBitFieldMasks) {
     for (const MaskCase& c : kMasks) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.width = static_cast<int32_t>(c.row.size() * 8 / c.bitCount);
-        spec.height = 1;
-        spec.bitCount = c.bitCount;
-        spec.headerSize = c.headerSize;
-        spec.compression = c.compression;
-        spec.masks[0] = c.masks.red;
-        spec.masks[1] = c.masks.green;
-        spec.masks[2] = c.masks.blue;
-        spec.masks[3] = c.masks.alpha;
-        spec.rows = {c.row};
-        const TBitmap bitmap = LoadBytes(MakeBmp(spec));
+        BmpSpec layout;
+        layout.width = static_cast<int32_t>(c.row.size() * 8 / c.bitCount);
+        layout.height = 1;
+        layout.bitCount = c.bitCount;
+        layout.headerSize = c.headerSize;
+        layout.compression = c.compression;
+        layout.masks[0] = c.masks.red;
+        layout.masks[1] = c.masks.green;
+        layout.masks[2] = c.masks.blue;
+        layout.masks[3] = c.masks.alpha;
+        layout.rows = {c.row};
+        const TBitmap bitmap = LoadBytes(MakeBmp(layout));
         EXPECT_EQ(bitmap.PixelFormat(), c.format);
         EXPECT_EQ(bitmap.HasMasks(), c.hasMasks);
         if (c.hasMasks) {
@@ -176,14 +176,14 @@ TEST(BmpReader, ReadsBitFieldMasks) {
 // An 8-bit 2 x 1 picture whose palette is written with `written` entries, patched to claim
 // `claimed` (0: as many as the depth allows).
 std::vector<uint8_t> PaletteFile(int bitCount, size_t written, uint32_t claimed, uint32_t headerSize = 40) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitCount = bitCount;
-    spec.headerSize = headerSize;
-    for (uint32_t i = 0; i < written; ++i) spec.palette.push_back(0x010101u * (i + 1));
-    spec.rows = {{0x03, 0xC8}};
-    std::vector<uint8_t> bytes = MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.bitCount = bitCount;
+    layout.headerSize = headerSize;
+    for (uint32_t i = 0; i < written; ++i) layout.palette.push_back(0x010101u * (i + 1));
+    layout.rows = {{0x03, 0xC8}};
+    std::vector<uint8_t> bytes = MakeBmp(layout);
     if (headerSize >= 40) Patch32(bytes, bmpfield::kColorsUsed, claimed);
     return bytes;
 }
@@ -218,14 +218,14 @@ TEST(BmpReader, PaletteSizeFollowsHeaderAndPixelOffset) {
 }
 
 std::vector<uint8_t> RleFile(int bitCount, int32_t width, int32_t height, std::vector<uint8_t> stream) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = bitCount;
-    spec.compression = bitCount == 8 ? 1 : 2;
-    spec.palette = kFourColours;
-    spec.rle = std::move(stream);
-    return MakeBmp(spec);
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = bitCount;
+    layout.compression = bitCount == 8 ? 1 : 2;
+    layout.palette = kFourColours;
+    layout.rle = std::move(stream);
+    return MakeBmp(layout);
 }
 
 TEST(BmpReader, DecodesRle8IntoPlainRows) {

@@ -12,26 +12,26 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 }  // namespace
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
-    const bool core = spec.headerSize == 12;
+std::vector<uint8_t> MakeBmp(const BmpSpec& layout) {
+    const bool core = layout.headerSize == 12;
     const uint32_t paletteEntrySize = core ? 3 : 4;
     const bool masksAfterHeader =
-        spec.headerSize == 40 && (spec.compression == 3 || spec.compression == 6);
-    const uint32_t masksBytes = masksAfterHeader ? (spec.compression == 6 ? 16 : 12) : 0;
-    const uint32_t paletteBytes = static_cast<uint32_t>(spec.palette.size()) * paletteEntrySize;
-    const uint32_t offset = 14 + spec.headerSize + masksBytes + paletteBytes;
+        layout.headerSize == 40 && (layout.compression == 3 || layout.compression == 6);
+    const uint32_t masksBytes = masksAfterHeader ? (layout.compression == 6 ? 16 : 12) : 0;
+    const uint32_t paletteBytes = static_cast<uint32_t>(layout.palette.size()) * paletteEntrySize;
+    const uint32_t offset = 14 + layout.headerSize + masksBytes + paletteBytes;
 
     std::vector<uint8_t> pixels;
-    if (spec.compression == 1 || spec.compression == 2) {
-        pixels = spec.rle;
+    if (layout.compression == 1 || layout.compression == 2) {
+        pixels = layout.rle;
     } else {
-        const size_t stride = ((static_cast<size_t>(spec.width) * spec.bitCount + 31) / 32) * 4;
-        const int32_t h = spec.height;
+        const size_t stride = ((static_cast<size_t>(layout.width) * layout.bitCount + 31) / 32) * 4;
+        const int32_t h = layout.height;
         for (int32_t i = 0; i < h; ++i) {
             // Bottom-up files store the bottom row first.
-            const int32_t r = spec.topDown ? i : h - 1 - i;
+            const int32_t r = layout.topDown ? i : h - 1 - i;
             std::vector<uint8_t> row =
-                r < static_cast<int32_t>(spec.rows.size()) ? spec.rows[static_cast<size_t>(r)]
+                r < static_cast<int32_t>(layout.rows.size()) ? layout.rows[static_cast<size_t>(r)]
                                                            : std::vector<uint8_t>{};
             row.resize(stride, 0);
             pixels.insert(pixels.end(), row.begin(), row.end());
@@ -44,41 +44,41 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
     Put32(out, offset + static_cast<uint32_t>(pixels.size()));
     Put32(out, 0);
     Put32(out, offset);
-    Put32(out, spec.headerSize);
+    Put32(out, layout.headerSize);
     if (core) {
-        Put16(out, static_cast<uint32_t>(spec.width));
-        Put16(out, static_cast<uint32_t>(spec.height));
+        Put16(out, static_cast<uint32_t>(layout.width));
+        Put16(out, static_cast<uint32_t>(layout.height));
         Put16(out, 1);
-        Put16(out, static_cast<uint32_t>(spec.bitCount));
+        Put16(out, static_cast<uint32_t>(layout.bitCount));
     } else {
-        Put32(out, static_cast<uint32_t>(spec.width));
-        Put32(out, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+        Put32(out, static_cast<uint32_t>(layout.width));
+        Put32(out, static_cast<uint32_t>(layout.topDown ? -layout.height : layout.height));
         Put16(out, 1);
-        Put16(out, static_cast<uint32_t>(spec.bitCount));
+        Put16(out, static_cast<uint32_t>(layout.bitCount));
     }
-    if (spec.headerSize >= 40) {
-        Put32(out, spec.compression);
+    if (layout.headerSize >= 40) {
+        Put32(out, layout.compression);
         Put32(out, static_cast<uint32_t>(pixels.size()));
         Put32(out, 2835);
         Put32(out, 2835);
-        Put32(out, static_cast<uint32_t>(spec.palette.size()));
+        Put32(out, static_cast<uint32_t>(layout.palette.size()));
         Put32(out, 0);
         // Fields of the larger headers: masks first (Windows headers only; the 64-byte OS/2
         // header has other fields there), then the rest as zeros.
         uint32_t written = 40;
-        const bool windowsHeader = spec.headerSize != 64;
-        for (int i = 0; windowsHeader && i < 4 && written + 4 <= spec.headerSize; ++i, written += 4)
-            Put32(out, spec.masks[i]);
-        if (spec.headerSize >= 108) {
+        const bool windowsHeader = layout.headerSize != 64;
+        for (int i = 0; windowsHeader && i < 4 && written + 4 <= layout.headerSize; ++i, written += 4)
+            Put32(out, layout.masks[i]);
+        if (layout.headerSize >= 108) {
             Put32(out, 0x73524742);  // 'sRGB' colour space
             written += 4;
         }
-        for (; written < spec.headerSize; ++written) out.push_back(0);
+        for (; written < layout.headerSize; ++written) out.push_back(0);
         if (masksAfterHeader) {
-            for (int i = 0; i < (spec.compression == 6 ? 4 : 3); ++i) Put32(out, spec.masks[i]);
+            for (int i = 0; i < (layout.compression == 6 ? 4 : 3); ++i) Put32(out, layout.masks[i]);
         }
     }
-    for (uint32_t c : spec.palette) {
+    for (uint32_t c : layout.palette) {
         out.push_back(static_cast<uint8_t>(c));        // blue
         out.push_back(static_cast<uint8_t>(c >> 8));   // green
         out.push_back(static_cast<uint8_t>(c >> 16));  // red
@@ -89,13 +89,13 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
 }
 
 std::vector<uint8_t> MakeGrey8(const std::vector<std::vector<uint8_t>>& rows) {
-    BmpSpec spec;
-    spec.height = static_cast<int32_t>(rows.size());
-    spec.width = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
-    spec.bitCount = 8;
-    for (uint32_t i = 0; i < 256; ++i) spec.palette.push_back(i * 0x010101u);
-    spec.rows = rows;
-    return MakeBmp(spec);
+    BmpSpec layout;
+    layout.height = static_cast<int32_t>(rows.size());
+    layout.width = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
+    layout.bitCount = 8;
+    for (uint32_t i = 0; i < 256; ++i) layout.palette.push_back(i * 0x010101u);
+    layout.rows = rows;
+    return MakeBmp(layout);
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -22,8 +22,8 @@ struct BmpSpec {
     std::vector<uint8_t> rle;
 };
 
-// The bytes of a BMP file for `spec`.
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec);
+// The bytes of a BMP file for `layout`.
+std::vector<uint8_t> MakeBmp(const BmpSpec& layout);
 
 // An 8-bit grey picture (palette i -> grey i) whose rows (top first) hold `rows`.
 std::vector<uint8_t> MakeGrey8(const std::vector<std::vector<uint8_t>>& rows);
