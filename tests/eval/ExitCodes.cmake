@@ -1,0 +1,27 @@
+# Runs parcept-eval as a user would and checks its exit codes and messages:
+#   cmake -DEVAL=<parcept-eval> -DWORK=<folder> -P ExitCodes.cmake
+
+function(expect code)
+  cmake_parse_arguments(ARG "" "SAYS" "ARGS" ${ARGN})
+  execute_process(COMMAND ${EVAL} ${ARG_ARGS} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL code)
+    message(FATAL_ERROR "parcept-eval ${ARG_ARGS}: exit ${rc}, expected ${code}\n${out}${err}")
+  endif()
+  if(ARG_SAYS AND NOT "${out}${err}" MATCHES "${ARG_SAYS}")
+    message(FATAL_ERROR "parcept-eval ${ARG_ARGS}: expected '${ARG_SAYS}' in\n${out}${err}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/broken.bmp "BM not really")
+file(WRITE ${WORK}/bad.lst "broken.bmp\r\n")
+file(WRITE ${WORK}/missing-picture.lst "nowhere.bmp\r\n")
+
+expect(2 ARGS --trials 0 bad.lst SAYS "Bad --trials")
+expect(2 ARGS SAYS "No list file given")
+expect(0 ARGS --help SAYS "--levels")
+expect(1 ARGS nowhere.lst SAYS "Cannot open file nowhere.lst")
+expect(1 ARGS missing-picture.lst SAYS "Cannot open file nowhere.bmp")
+expect(1 ARGS bad.lst SAYS "Bitmap image is not valid")
