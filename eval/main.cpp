@@ -8,6 +8,7 @@
 #include "ProgressBar.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -35,15 +36,13 @@ bool WriteText(const QString& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The plot is drawn offscreen; no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("parcept-eval");
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
     EvalArguments args;
     QString error;
     bool helpAsked = false;
-    if (!ParseEvalArguments(QApplication::arguments(), args, error, &helpAsked)) {
+    if (!ParseEvalArguments(arguments, args, error, &helpAsked)) {
         std::fprintf(helpAsked ? stdout : stderr, "%s\n", qPrintable(error));
         if (!helpAsked) std::fprintf(stderr, "Try 'parcept-eval --help'.\n");
         return helpAsked ? kOk : kBadArguments;
@@ -94,6 +93,9 @@ int main(int argc, char** argv) {
         code = kFailed;
     }
     if (!args.plotFile.isEmpty()) {
+        // The plot is drawn offscreen; no display is needed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         const QString title = QString("Recognition rate: %1 pictures, %2 searches per level")
                                   .arg(evaluator.PictureCount())
                                   .arg(static_cast<qulonglong>(evaluator.PictureCount()) * static_cast<qulonglong>(args.trials));
