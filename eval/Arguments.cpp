@@ -37,7 +37,8 @@ bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QStrin
     }
     if (parser.isSet(help)) {
         if (helpAsked) *helpAsked = true;
-        error = parser.helpText();
+        // Without a Qt application the parser cannot name the program itself.
+        error = parser.helpText().replace("<executable_name>", "parcept-eval");
         return false;
     }
     const QStringList positional = parser.positionalArguments();
