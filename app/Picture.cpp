@@ -2,11 +2,11 @@
 
 #include "Errors.h"
 #include "IconDecoder.h"
+#include "InputFile.h"
 #include "JpegDecoder.h"
 #include "MetafileDecoder.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -76,14 +76,20 @@ TPicture::Kind KindOf(Format format) {
 }
 
 // The whole file. FileOpenError when it cannot be opened or read (missing, a folder,
-// unreadable); OutOfMemoryError when it is larger than any picture we accept.
+// unreadable); OutOfMemoryError when it is larger than any picture we accept. A path is used
+// byte for byte, so a name that is not valid text still opens; a path that starts with ":/"
+// names a picture built into the program.
 QByteArray ReadWholeFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir() || !file.open(QIODevice::ReadOnly)) throw FileOpenError(path);
-    if (static_cast<uint64_t>(file.size()) > TBitmap::kMaxPixelBytes) throw OutOfMemoryError();
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) throw FileOpenError(path);
-    return bytes;
+    if (path.rfind(":/", 0) == 0) {
+        QFile resource(QString::fromStdString(path));
+        if (!resource.open(QIODevice::ReadOnly)) throw FileOpenError(path);
+        return resource.readAll();
+    }
+    InputFile file(path);
+    std::vector<uint8_t> bytes;
+    file.ReadInto(bytes, TBitmap::kMaxPixelBytes + 1);
+    if (bytes.size() > TBitmap::kMaxPixelBytes) throw OutOfMemoryError();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ private slots:
     void rejectsUnknownExtensions_data();
     void rejectsUnknownExtensions();
     void reportsFilesThatCannotBeOpened();
+    void opensAPathThatIsNotValidText();
     void badFileKeepsOldPicture_data();
     void badFileKeepsOldPicture();
     void paintsEveryBitmapLayout_data();
@@ -261,6 +262,15 @@ void PictureTest::reportsFilesThatCannotBeOpened() {
                  QString::fromStdString("Cannot open file " + path));
         QCOMPARE(picture.kind(), TPicture::Kind::None);
     }
+}
+
+void PictureTest::opensAPathThatIsNotValidText() {
+    // A name in another code page: its bytes are no UTF-8, yet they name the file.
+    const std::string path = dir_.File("\xCF\xE8\xF1.bmp");
+    QVERIFY(WriteFileBytes(path, MakeGrey8({{7, 8, 9}})));
+    TPicture picture;
+    picture.LoadFromFile(path);
+    QCOMPARE(picture.size(), QSize(3, 1));
 }
 
 void PictureTest::badFileKeepsOldPicture_data() {
