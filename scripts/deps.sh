@@ -6,6 +6,7 @@ parcept_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev libgl-dev
   libjpeg-dev libemf2svg-dev libwmf-dev
+  fonts-liberation2
 )
 
 # ensure_packages PKG...: installs whichever of PKG is not installed yet.
