@@ -6,8 +6,8 @@
 #include "Fonts.h"
 #include "ImageVectors.h"
 #include "ListFile.h"
+#include "NetBuild.h"
 #include "Noise.h"
-#include "StoreBudget.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -232,29 +232,21 @@ void TForm1::CreateNetClick() {
         return;
     }
     // Every picture is read twice: once for the bounds, once for its vector.
-    const size_t total = 2 * entries.size();
     const std::unique_ptr<ProgressReporter> progress =
         dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));
-    auto reads = [&](size_t before) -> ReadProgress {
-        return [&progress, before, total](size_t done, size_t) { return progress->Step(before + done, total); };
-    };
-    int32_t n = 0, q = 0, heightBound = 0, widthBound = 0;
+    NetParams built;
     try {
-        CalcNetParams(entries, n, q, heightBound, widthBound, reads(0));
-        // Refused before the classifier is emptied, so it keeps the last build.
-        CheckStoreFits(n, entries.size());
-        Net->Clear();
-        Net->SetParams(n, q, -100);
-        GetDateFromImages(entries, *Net, n, reads(entries.size()));
+        built = BuildNet(entries, *Net, [&progress](size_t done, size_t total) { return progress->Step(done, total); });
     } catch (const BuildCancelledError&) {
         // Like a build that fails: the window stays stale and the report stays as it was.
         dialogs_->ShowMessageBox(kCancelledText);
         return;
     }
+    const int32_t n = built.N;
 
     const int32_t count = ui.FileLB->count();
     ui.Memo->clear();
-    ui.Memo->appendPlainText(QStringLiteral("Размер изоб.: %1x%2").arg(widthBound).arg(heightBound));
+    ui.Memo->appendPlainText(QStringLiteral("Размер изоб.: %1x%2").arg(built.widthBound).arg(built.heightBound));
     ui.Memo->appendPlainText(QStringLiteral("Количество изоб.:%1").arg(count));
     ui.Memo->appendPlainText(QStringLiteral("Линейный разм.:%1 (*байт)").arg(n));
     ui.Memo->appendPlainText(

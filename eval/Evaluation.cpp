@@ -3,7 +3,7 @@
 #include "Errors.h"
 #include "Noise.h"
 #include "Random.h"
-#include "StoreBudget.h"
+#include "NetBuild.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,26 +22,15 @@ std::vector<int> LevelRange::Levels() const {
 void Evaluator::Build(const TStrings& entries, const ReadProgress& progress) {
     if (entries.empty()) throw PlatformError("The list holds no pictures");
     const size_t n = entries.size();
-    // Each picture is read twice, as the window's build does: once for the bounds, once for
-    // the vectors.
-    auto half = [&](size_t offset) -> ReadProgress {
-        if (!progress) return {};
-        return [&progress, offset, n](size_t done, size_t) { return progress(offset + done, 2 * n); };
-    };
-    int32_t N = 0, Q = 0, heightBound = 0, widthBound = 0;
-    CalcNetParams(entries, N, Q, heightBound, widthBound, half(0));
-    CheckStoreFits(N, n);
-    net_.Clear();
-    net_.SetParams(N, Q, -100);
-    GetDateFromImages(entries, net_, N, half(n));
+    const NetParams built = BuildNet(entries, net_, progress);
     if (net_.Modified()) net_.BuildCodes();
 
     std::vector<TBitmap> pictures(n);
     for (size_t i = 0; i < n; ++i) pictures[i].LoadFromFile(entries[i]);
     pictures_ = std::move(pictures);
-    N_ = N;
-    widthBound_ = widthBound;
-    heightBound_ = heightBound;
+    N_ = built.N;
+    widthBound_ = built.widthBound;
+    heightBound_ = built.heightBound;
 }
 
 Outcome Evaluator::Classify(int32_t found, size_t index, size_t pictureCount) {
