@@ -5,6 +5,7 @@
 // from the page cache: the floor the build is compared with.
 // BM_NoiseFull: MarBitmap at 100% on a 1000 x 1000 24-bit picture.
 
+#include "BmpWriter.h"
 #include "ImageVectors.h"
 #include "Noise.h"
 #include "PrecKelvf.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,36 +29,17 @@ const TStrings& Files(size_t count) {
     const auto dir = std::filesystem::temp_directory_path() / ("parcept-bench-" + std::to_string(count));
     std::filesystem::create_directories(dir);
     constexpr int kSide = 100;
-    std::vector<uint8_t> file;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i))); };
     TStrings list;
     for (size_t k = 0; k < count; ++k) {
-        file.clear();
-        const uint32_t offset = 14 + 40 + 256 * 4;
-        file.push_back('B');
-        file.push_back('M');
-        put32(offset + kSide * kSide);
-        put32(0);
-        put32(offset);
-        put32(40);
-        put32(kSide);
-        put32(kSide);
-        put32(1 | (8 << 16));
-        put32(0);
-        put32(kSide * kSide);
-        put32(2835);
-        put32(2835);
-        put32(256);
-        put32(0);
-        for (uint32_t i = 0; i < 256; ++i) put32(i * 0x010101u);
+        std::vector<std::vector<uint8_t>> rows(kSide, std::vector<uint8_t>(kSide));
         uint32_t x = static_cast<uint32_t>(k) * 2654435761u + 1;
-        for (int i = 0; i < kSide * kSide; ++i) {
-            x = x * 1664525u + 1013904223u;
-            file.push_back(static_cast<uint8_t>(x >> 24));
-        }
+        for (auto& row : rows)
+            for (uint8_t& pixel : row) {
+                x = x * 1664525u + 1013904223u;
+                pixel = static_cast<uint8_t>(x >> 24);
+            }
         const std::string path = (dir / ("p" + std::to_string(k) + ".bmp")).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                    static_cast<std::streamsize>(file.size()));
+        WriteFileBytes(path, MakeGrey8(rows));
         list.push_back(path);
     }
     made.emplace_back(count, list);

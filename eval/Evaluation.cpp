@@ -40,16 +40,10 @@ Outcome Evaluator::Classify(int32_t found, size_t index, size_t pictureCount) {
 }
 
 uint64_t TrialSeed(uint64_t seed, size_t levelIndex, size_t picture, int trial) {
-    auto mix = [](uint64_t z) {
-        z += 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    };
-    uint64_t x = mix(seed);
-    x = mix(x ^ levelIndex);
-    x = mix(x ^ picture);
-    return mix(x ^ static_cast<uint64_t>(trial));
+    uint64_t x = MixSeed(seed);
+    x = MixSeed(x ^ levelIndex);
+    x = MixSeed(x ^ picture);
+    return MixSeed(x ^ static_cast<uint64_t>(trial));
 }
 
 LevelResult Evaluator::RunPicture(int level, size_t levelIndex, size_t index, int trials,

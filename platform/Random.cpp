@@ -13,6 +13,8 @@ uint64_t SplitMix64(uint64_t& x) {
 uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 }  // namespace
 
+uint64_t MixSeed(uint64_t x) { return SplitMix64(x); }
+
 void RandomGenerator::Seed(uint64_t seed) {
     for (uint64_t& word : s_) word = SplitMix64(seed);
 }

@@ -17,6 +17,9 @@ private:
     uint64_t s_[4];
 };
 
+// One splitmix64 step on `x`: spreads the bits of a seed (or of seeds combined) evenly.
+uint64_t MixSeed(uint64_t x);
+
 // The program's shared generator.
 RandomGenerator& GlobalRandom();
 // Seeds the shared generator from the clock; returns the seed used.
