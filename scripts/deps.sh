@@ -5,7 +5,10 @@ parcept_packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-charts-dev libgl-dev
+  libqt6opengl6-dev  # Qt Charts' CMake files look for Qt6OpenGL; qt6-base-dev only recommends it
   libjpeg-dev libemf2svg-dev libwmf-dev
+  libexpat1-dev      # on libwmf's link line (-lexpat), which libwmf-dev does not pull in
+  fonts-urw-base35   # libwmf's font set-up fails without them, and every metafile with it
   fonts-liberation2
 )
 
