@@ -98,6 +98,7 @@ private slots:
     void failedBuildStaysStaleAndKeepsTheReport();
     void buildReportsProgressAndCanBeCancelled();
     void buildThatWouldNotFitIsRefusedBeforeEmptyingTheNetwork();
+    void deselectingTheChoiceFailsOnPositionMinusOne();
     void noiseTwiceSpoilsFurtherAndChoosingAgainCleans();
     void noiseWithNoPictureMakesAZeroQuery();
     void searchBeforeNoiseIsRefused();
@@ -277,6 +278,41 @@ void WorkflowTest::buildThatWouldNotFitIsRefusedBeforeEmptyingTheNetwork() {
     // The network of the last build is whole.
     QCOMPARE(form.Net->Data().Count(), 3);
     QCOMPARE(form.Net->N(), 231);
+}
+
+void WorkflowTest::deselectingTheChoiceFailsOnPositionMinusOne() {
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    FakeDialogs& dialogs = *road.w->dialogs;
+    QListWidget* list = form.ui.FileLB;
+    form.ui.CreateNet->click();
+    road.Click(1);
+    QVERIFY(dialogs.errors.empty());
+
+    // A click beside the entries is no choice: the selection stays and nothing runs.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, list->viewport()->height() - 5));
+    QCOMPARE(form.SelectedIndex(), 1);
+    QVERIFY(dialogs.errors.empty());
+
+    // Ctrl+click on the chosen entry, then Ctrl+Space after choosing it again, leave no entry
+    // selected: each fails once, on position -1, before anything changes.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(form.SelectedIndex(), -1);
+    road.Click(1);
+    road.Noise("30");
+    const std::vector<uint8_t> shown = Rows(form.ui.Image->Picture().Bitmap());
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(form.SelectedIndex(), -1);
+
+    QCOMPARE(dialogs.errors.size(), size_t{2});
+    for (const FakeDialogs::Box& box : dialogs.errors)
+        QCOMPARE(box.text, QStringLiteral("List index out of bounds (-1)"));
+    QCOMPARE(form.SelectedPhoto, 1);
+    QCOMPARE(form.ui.patGB->title(), QStringLiteral("Фотография №1"));
+    QCOMPARE(Rows(form.ui.Image->Picture().Bitmap()), shown);  // the noisy picture stays
+    QVERIFY(road.w->Built());
 }
 
 void WorkflowTest::noiseTwiceSpoilsFurtherAndChoosingAgainCleans() {
