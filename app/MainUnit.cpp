@@ -8,6 +8,7 @@
 #include "ListFile.h"
 #include "NetBuild.h"
 #include "Noise.h"
+#include "StoreBudget.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -240,6 +241,8 @@ void TForm1::CreateNetClick() {
         dialogs_->ShowMessageBox(kEmptyListText);
         return;
     }
+    // An overlong list is refused at once, not after every picture has been read.
+    CheckPictureCount(entries.size());
     // Every picture is read twice: once for the bounds, once for its vector.
     const std::unique_ptr<ProgressReporter> progress =
         dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));
