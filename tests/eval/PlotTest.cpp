@@ -15,17 +15,18 @@
 
 namespace {
 
-// The plot needs an application; one for the whole program, drawn offscreen.
-void NeedApplication() {
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "eval_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
+// The plot needs an application, drawn offscreen; each test makes its own and ends it.
+class Plot : public ::testing::Test {
+    struct Offscreen {
+        Offscreen() {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    } offscreen_;
+    int argc_ = 1;
+    char name_[11] = "eval_tests";
+    char* argv_[2] = {name_, nullptr};
+    QApplication app_{argc_, argv_};
+};
 
 // Levels 0, 50 and 100 of 200 searches each: `other` and `none` of them at each level, the rest
 // found.
@@ -43,8 +44,7 @@ struct Case {
     const char* lowNote;    // the legend's note on a low series, or nothing
 };
 
-TEST(Plot, EnlargesTheOutcomesThatStayUnderTenPerCent) {
-    NeedApplication();
+TEST_F(Plot, EnlargesTheOutcomesThatStayUnderTenPerCent) {
     const Case cases[] = {
         {"every outcome rises past 10% or stays at 0", Results({0, 30, 150}, {0, 0, 0}), 560, nullptr},
         {"none at 1 to 2%", Results({0, 30, 150}, {2, 4, 3}), 880, "found no listed picture (under 10% at every level, enlarged below)"},
@@ -71,8 +71,7 @@ TEST(Plot, EnlargesTheOutcomesThatStayUnderTenPerCent) {
     }
 }
 
-TEST(Plot, FileThatCannotBeWrittenIsReported) {
-    NeedApplication();
+TEST_F(Plot, FileThatCannotBeWrittenIsReported) {
     TempDir dir;
     const auto results = Results({0, 30, 150}, {0, 0, 0});
     EXPECT_FALSE(WritePlot(results, "title", QString::fromStdString(dir.File("no/such/folder/plot.png"))));
