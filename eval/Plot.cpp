@@ -26,6 +26,7 @@ constexpr double kLowRate = 10.0;
 // the ends are drawn whole inside the frame.
 constexpr double kMargin = 0.035;
 
+// The picture's width in pixels.
 constexpr double kWidth = 900;
 
 enum class Shape { Circle, Square, Cross };
