@@ -8,9 +8,11 @@
 #include "ListFile.h"
 #include "NetBuild.h"
 #include "Noise.h"
+#include "StoreBudget.h"
 
 #include <QByteArray>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -63,7 +65,7 @@ TForm1::TForm1(std::unique_ptr<DialogProvider> dialogs, QWidget* parent)
     connect(ui.Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
     // Only the user's choices reach FileLBClick: programmatic changes block the list's signals.
     connect(ui.FileLB, &QListWidget::itemSelectionChanged, this, &TForm1::FileLBSelectionChanged);
-    connect(ui.FileLB, &QListWidget::itemPressed, this, &TForm1::FileLBItemPressed);
+    connect(ui.FileLB, &QListWidget::itemClicked, this, &TForm1::FileLBItemClicked);
     ui.FileLB->viewport()->installEventFilter(this);
 
     Run(&TForm1::FormCreate);
@@ -153,17 +155,25 @@ void TForm1::AppendEntry(const std::string& entry) {
 
 void TForm1::FileLBSelectionChanged() {
     selectionChangedSincePress_ = true;
-    // A click beside the entries (or Ctrl+click) can leave nothing selected; that is no choice.
-    if (SelectedIndex() >= 0) Run(&TForm1::FileLBClick);
+    // Also when the user's Ctrl+click or Ctrl+Space leaves nothing selected: FileLBClick then
+    // fails on position -1, as a choice of no entry does.
+    Run(&TForm1::FileLBClick);
 }
 
-void TForm1::FileLBItemPressed(QListWidgetItem* item) {
+void TForm1::FileLBItemClicked(QListWidgetItem* item) {
+    // A click whose press or release changed the selection has run FileLBClick already.
     if (!selectionChangedSincePress_ && item && item->isSelected()) Run(&TForm1::FileLBClick);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui.FileLB->viewport() && event->type() == QEvent::MouseButtonPress)
-        selectionChangedSincePress_ = false;
+    if (watched == ui.FileLB->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        // A press beside the entries would clear the selection; the list keeps it instead, since
+        // only a click on an entry (or Ctrl+click, to leave none) is a choice.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (!ui.FileLB->indexAt(at).isValid()) return true;
+        if (event->type() == QEvent::MouseButtonPress) selectionChangedSincePress_ = false;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -231,6 +241,8 @@ void TForm1::CreateNetClick() {
         dialogs_->ShowMessageBox(kEmptyListText);
         return;
     }
+    // An overlong list is refused at once, not after every picture has been read.
+    CheckPictureCount(entries.size());
     // Every picture is read twice: once for the bounds, once for its vector.
     const std::unique_ptr<ProgressReporter> progress =
         dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));

@@ -75,10 +75,10 @@ private:
     void AppendEntry(const std::string& entry);
     // The fonts and colours that the form file cannot express (pixel sizes, palette roles).
     void ApplyLook();
-    // FileLBClick on each change of the selection made by the user.
+    // FileLBClick on each change of the selection made by the user, to none included.
     void FileLBSelectionChanged();
-    // FileLBClick on a press on the entry that is already selected (it reloads the picture).
-    void FileLBItemPressed(QListWidgetItem* item);
+    // FileLBClick on a click on the entry that is already selected (it reloads the picture).
+    void FileLBItemClicked(QListWidgetItem* item);
 
     std::unique_ptr<DialogProvider> dialogs_;
     // Whether the selection changed since the last mouse press in the list.

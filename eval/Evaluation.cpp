@@ -4,6 +4,7 @@
 #include "Noise.h"
 #include "Random.h"
 #include "NetBuild.h"
+#include "StoreBudget.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,8 @@ std::vector<int> LevelRange::Levels() const {
 void Evaluator::Build(const TStrings& entries, const ReadProgress& progress) {
     if (entries.empty()) throw PlatformError("The list holds no pictures");
     const size_t n = entries.size();
+    // Refused before the first picture is read, as the window does.
+    CheckPictureCount(n);
     const NetParams built = BuildNet(entries, net_, progress);
     if (net_.Modified()) net_.BuildCodes();
 

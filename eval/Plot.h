@@ -6,7 +6,8 @@
 
 #include <vector>
 
-// Draws the share of each outcome against the noise level (one line per outcome) and writes
-// it to `file` as PNG or SVG. Needs a QApplication. Returns false when the file cannot be
-// written.
+// Draws the share of each outcome against the noise level (one line per outcome, each with a
+// line style and marker of its own) and writes it to `file` as PNG or SVG; outcomes that stay
+// under 10% at every level, but not at 0, are drawn again below on a scale of their own. Needs
+// a QApplication. Returns false when the file cannot be written.
 bool WritePlot(const std::vector<LevelResult>& results, const QString& title, const QString& file);

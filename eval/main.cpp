@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,13 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs 
 
 extern "C" void OnInterrupt(int) { g_stop.store(true); }
 
+// Only our own lines reach the terminal. Qt's notes on its surroundings (no XDG_RUNTIME_DIR
+// on a machine without a session, a font it substitutes) change nothing in what the tool
+// writes, so they are dropped; an error that stops Qt is still told, as one of our lines.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "parcept-eval: %s\n", qPrintable(text));
+}
+
 bool WriteText(const QString& path, const std::string& text) {
     std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
     if (!f) return false;
@@ -36,6 +44,7 @@ bool WriteText(const QString& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qInstallMessageHandler(QtMessages);
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 

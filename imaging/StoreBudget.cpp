@@ -32,11 +32,15 @@ std::optional<uint64_t> AvailableMemory() {
 
 void SetAvailableMemoryForTesting(std::optional<uint64_t> bytes) { Override() = bytes; }
 
-void CheckStoreFits(int32_t N, size_t pictures) {
+void CheckPictureCount(size_t pictures) {
     if (pictures > static_cast<size_t>(TArrayList::kCapacity)) {
         throw PlatformError("Слишком много изображений: " + std::to_string(pictures) +
                             ", сеть вмещает не более " + std::to_string(TArrayList::kCapacity));
     }
+}
+
+void CheckStoreFits(int32_t N, size_t pictures) {
+    CheckPictureCount(pictures);
     const uint64_t needed = TPrecKelv::BytesPerPicture(N) * pictures;
     const std::optional<uint64_t> available = AvailableMemory();
     if (available && needed > *available) {

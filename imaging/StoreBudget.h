@@ -16,3 +16,7 @@ void SetAvailableMemoryForTesting(std::optional<uint64_t> bytes);
 // Throws a PlatformError with a clear text when `pictures` vectors of N elements cannot be
 // stored: more pictures than the store holds, or more memory than is available.
 void CheckStoreFits(int32_t N, size_t pictures);
+
+// Throws CheckStoreFits's refusal when `pictures` is more than the store holds. It needs no
+// picture, so a build can refuse an overlong list before it reads the first file.
+void CheckPictureCount(size_t pictures);

@@ -6,12 +6,14 @@
 #include "Picture.h"
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolTip>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using Entries = std::vector<std::string>;
@@ -36,6 +38,23 @@ void ClickEntry(TForm1& form, int row) {
                       list->visualItemRect(list->item(row)).center());
 }
 
+// The names of the controls the keyboard focus visits from `first` on, pressing `key` (Tab, or
+// Shift+Tab as Key_Backtab) until the focus is back on `first`, or for at most 30 presses.
+QStringList FocusRound(QWidget* first, Qt::Key key) {
+    first->setFocus(Qt::TabFocusReason);
+    QStringList names{first->objectName()};
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+    for (int press = 0; press < 30; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) break;
+        QTest::keyClick(focus, key, modifiers);
+        focus = QApplication::focusWidget();
+        if (focus == first) break;
+        names << (focus ? focus->objectName() : QStringLiteral("(no focus)"));
+    }
+    return names;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -47,7 +66,9 @@ private slots:
     void startWithEmptyListFile();
     void controlsHaveTheirPlacesAndTexts_data();
     void controlsHaveTheirPlacesAndTexts();
+    void tabOrder_data();
     void tabOrder();
+    void aboutWindowTabMovesOn();
     void searchHintShowsWhileDisabled();
     void listOperations_data();
     void listOperations();
@@ -145,20 +166,54 @@ void MainWindowTest::controlsHaveTheirPlacesAndTexts() {
     if (auto* spin = qobject_cast<TSpinEdit*>(control)) QCOMPARE(spin->text(), text);
 }
 
+void MainWindowTest::tabOrder_data() {
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<QStringList>("order");
+    // Disabled buttons are passed over.
+    QTest::newRow("stale") << false
+                           << QStringList{"AddBut", "FileLB", "DelBut", "SaveBut", "LoadBut", "CreateNet",
+                                          "Button2", "NoiseSE", "Memo", "Button1"};
+    QTest::newRow("built") << true
+                           << QStringList{"AddBut", "FileLB", "DelBut", "SaveBut", "LoadBut", "Button2",
+                                          "NoiseSE", "NoiseBut", "CalcBut", "Memo", "Button1"};
+}
+
 void MainWindowTest::tabOrder() {
+    QFETCH(bool, built);
+    QFETCH(QStringList, order);
     CurrentFolder folder;
+    // Files that do not exist: a FileLBClick on the way would show a box.
+    QVERIFY(WriteBytes(folder.File("file_list.lst"), "a.bmp\r\nb.bmp\r\n"));
     WindowUnderTest w;
-    const QStringList expected{"AddBut",   "FileLB",  "DelBut",  "SaveBut",
-                               "LoadBut",  "CreateNet", "Button2", "NoiseSE",
-                               "NoiseBut", "CalcBut", "Memo",    "Button1"};
-    QStringList chain;
-    QWidget* widget = w.form->ui.AddBut;
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus && expected.contains(widget->objectName()))
-            chain << widget->objectName();
-        widget = widget->nextInFocusChain();
-    } while (widget != w.form->ui.AddBut);
-    QCOMPARE(chain, expected);
+    TForm1& form = *w.form;
+    if (built) form.ShowNetBuilt();
+    const QString report = QStringLiteral("Размер изоб.: 21x11\nКоличество изоб.:3");
+    form.ui.Memo->setPlainText(report);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    QCOMPARE(FocusRound(form.ui.AddBut, Qt::Key_Tab), order);
+    QStringList back = order;
+    std::reverse(back.begin() + 1, back.end());
+    QCOMPARE(FocusRound(form.ui.AddBut, Qt::Key_Backtab), back);
+    // Passing through, the keyboard writes nothing into the report and chooses no picture.
+    QCOMPARE(form.ui.Memo->toPlainText(), report);
+    QVERIFY(w.dialogs->errors.empty());
+    QCOMPARE(form.SelectedIndex(), -1);
+}
+
+void MainWindowTest::aboutWindowTabMovesOn() {
+    TAboutForm about;
+    about.show();
+    about.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    const QString credits = about.ui.Memo1->toPlainText();
+    QCOMPARE(about.focusWidget(), about.ui.Button1);
+    const QStringList order{"Button1", "Memo1"};
+    QCOMPARE(FocusRound(about.ui.Button1, Qt::Key_Tab), order);
+    QCOMPARE(FocusRound(about.ui.Button1, Qt::Key_Backtab), order);
+    QCOMPARE(about.ui.Memo1->toPlainText(), credits);
 }
 
 void MainWindowTest::searchHintShowsWhileDisabled() {

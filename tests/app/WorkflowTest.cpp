@@ -98,6 +98,8 @@ private slots:
     void failedBuildStaysStaleAndKeepsTheReport();
     void buildReportsProgressAndCanBeCancelled();
     void buildThatWouldNotFitIsRefusedBeforeEmptyingTheNetwork();
+    void overlongListIsRefusedBeforeAnyPictureIsRead();
+    void deselectingTheChoiceFailsOnPositionMinusOne();
     void noiseTwiceSpoilsFurtherAndChoosingAgainCleans();
     void noiseWithNoPictureMakesAZeroQuery();
     void searchBeforeNoiseIsRefused();
@@ -277,6 +279,79 @@ void WorkflowTest::buildThatWouldNotFitIsRefusedBeforeEmptyingTheNetwork() {
     // The network of the last build is whole.
     QCOMPARE(form.Net->Data().Count(), 3);
     QCOMPARE(form.Net->N(), 231);
+}
+
+void WorkflowTest::overlongListIsRefusedBeforeAnyPictureIsRead() {
+    Road road;
+    QVERIFY(road.written);
+    TForm1& form = road.form();
+    FakeDialogs& dialogs = *road.w->dialogs;
+    form.ui.CreateNet->click();
+    const QStringList report = road.Report();
+    // Lists with both faults: more entries than the store holds, and a first picture that
+    // cannot be read.
+    auto list = [&](int entries) {
+        std::string text;
+        for (int i = 0; i < entries; ++i) text += "missing.bmp\r\n";
+        const std::string path = road.folder.File(std::to_string(entries) + ".lst");
+        QVERIFY(WriteBytes(path, text));
+        dialogs.loadAnswers.push_back(path);
+        form.ui.LoadBut->click();
+        QCOMPARE(form.ui.FileLB->count(), entries);
+    };
+
+    list(100002);
+    dialogs.progressSteps.clear();
+    form.ui.CreateNet->click();
+    QCOMPARE(dialogs.errors.size(), size_t{1});
+    QCOMPARE(dialogs.errors[0].text, QStringLiteral("Слишком много изображений: 100002, сеть вмещает не более 100001."));
+    QVERIFY(dialogs.progressSteps.empty());  // refused before the first file was read
+    QVERIFY(road.w->Stale());
+    QCOMPARE(road.Report(), report);
+    QCOMPARE(form.Net->Data().Count(), 3);
+
+    // One entry fewer goes as before: the first picture that cannot be read stops the build.
+    list(100001);
+    form.ui.CreateNet->click();
+    QCOMPARE(dialogs.errors.size(), size_t{2});
+    QCOMPARE(dialogs.errors[1].text, QStringLiteral("Cannot open file missing.bmp."));
+    QVERIFY(road.w->Stale());
+    QCOMPARE(form.Net->Data().Count(), 3);
+}
+
+void WorkflowTest::deselectingTheChoiceFailsOnPositionMinusOne() {
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    FakeDialogs& dialogs = *road.w->dialogs;
+    QListWidget* list = form.ui.FileLB;
+    form.ui.CreateNet->click();
+    road.Click(1);
+    QVERIFY(dialogs.errors.empty());
+
+    // A click beside the entries is no choice: the selection stays and nothing runs.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, list->viewport()->height() - 5));
+    QCOMPARE(form.SelectedIndex(), 1);
+    QVERIFY(dialogs.errors.empty());
+
+    // Ctrl+click on the chosen entry, then Ctrl+Space after choosing it again, leave no entry
+    // selected: each fails once, on position -1, before anything changes.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(form.SelectedIndex(), -1);
+    road.Click(1);
+    road.Noise("30");
+    const std::vector<uint8_t> shown = Rows(form.ui.Image->Picture().Bitmap());
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(form.SelectedIndex(), -1);
+
+    QCOMPARE(dialogs.errors.size(), size_t{2});
+    for (const FakeDialogs::Box& box : dialogs.errors)
+        QCOMPARE(box.text, QStringLiteral("List index out of bounds (-1)"));
+    QCOMPARE(form.SelectedPhoto, 1);
+    QCOMPARE(form.ui.patGB->title(), QStringLiteral("Фотография №1"));
+    QCOMPARE(Rows(form.ui.Image->Picture().Bitmap()), shown);  // the noisy picture stays
+    QVERIFY(road.w->Built());
 }
 
 void WorkflowTest::noiseTwiceSpoilsFurtherAndChoosingAgainCleans() {

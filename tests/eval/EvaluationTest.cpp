@@ -118,6 +118,14 @@ TEST_F(EvaluationTest, BuildErrors) {
     } catch (const FileOpenError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + dir.File("missing.bmp"));
     }
+    // A list longer than the store holds is refused before its first, unreadable, picture.
+    const TStrings overlong(100002, dir.File("missing.bmp"));
+    try {
+        e.Build(overlong);
+        FAIL() << "no error";
+    } catch (const PlatformError& error) {
+        EXPECT_EQ(std::string(error.what()), "Слишком много изображений: 100002, сеть вмещает не более 100001");
+    }
 }
 
 TEST(Evaluation, TableAndCsvText) {

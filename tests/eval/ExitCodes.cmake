@@ -1,5 +1,5 @@
 # Runs parcept-eval as a user would and checks its exit codes and messages:
-#   cmake -DEVAL=<parcept-eval> -DWORK=<folder> -P ExitCodes.cmake
+#   cmake -DEVAL=<parcept-eval> -DWORK=<folder> -DDATA=<tests/data> -P ExitCodes.cmake
 
 function(expect code)
   cmake_parse_arguments(ARG "" "SAYS" "ARGS" ${ARGN})
@@ -25,3 +25,15 @@ expect(0 ARGS --help SAYS "--levels")
 expect(1 ARGS nowhere.lst SAYS "Cannot open file nowhere.lst")
 expect(1 ARGS missing-picture.lst SAYS "Cannot open file nowhere.bmp")
 expect(1 ARGS bad.lst SAYS "Bitmap image is not valid")
+
+# A run that draws its plot, on a machine without a session: nothing but the tool's own lines
+# reach the terminal, so standard error (no progress bar, as it is no terminal) stays empty.
+configure_file(${DATA}/bmpsuite/good/pal8.bmp ${WORK}/a.bmp COPYONLY)
+configure_file(${DATA}/bmpsuite/good/pal4.bmp ${WORK}/b.bmp COPYONLY)
+file(WRITE ${WORK}/good.lst "a.bmp\r\nb.bmp\r\n")
+unset(ENV{XDG_RUNTIME_DIR})
+execute_process(COMMAND ${EVAL} --seed 1 --levels 0:100:50 --trials 2 --plot plot.png good.lst
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT EXISTS ${WORK}/plot.png)
+  message(FATAL_ERROR "parcept-eval with a plot: exit ${rc}, standard error:\n${err}")
+endif()

@@ -1,0 +1,81 @@
+// The plot: the three outcomes against the noise, and below them an enlarged panel of the
+// outcomes that stay under 10% without being 0 everywhere.
+
+#include "Plot.h"
+#include "TempDir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The plot needs an application, drawn offscreen; each test makes its own and ends it.
+class Plot : public ::testing::Test {
+    struct Offscreen {
+        Offscreen() {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    } offscreen_;
+    int argc_ = 1;
+    char name_[11] = "eval_tests";
+    char* argv_[2] = {name_, nullptr};
+    QApplication app_{argc_, argv_};
+};
+
+// Levels 0, 50 and 100 of 200 searches each: `other` and `none` of them at each level, the rest
+// found.
+std::vector<LevelResult> Results(std::vector<int64_t> other, std::vector<int64_t> none) {
+    std::vector<LevelResult> results;
+    for (size_t i = 0; i < 3; ++i)
+        results.push_back({static_cast<int>(50 * i), 200, 200 - other[i] - none[i], other[i], none[i]});
+    return results;
+}
+
+struct Case {
+    const char* name;
+    std::vector<LevelResult> results;
+    int height;             // of the PNG: 560, or 880 with the enlarged panel
+    const char* lowNote;    // the legend's note on a low series, or nothing
+};
+
+TEST_F(Plot, EnlargesTheOutcomesThatStayUnderTenPerCent) {
+    const Case cases[] = {
+        {"every outcome rises past 10% or stays at 0", Results({0, 30, 150}, {0, 0, 0}), 560, nullptr},
+        {"none at 1 to 2%", Results({0, 30, 150}, {2, 4, 3}), 880, "found no listed picture (under 10% at every level, enlarged below)"},
+        {"other just under 10%", Results({0, 19, 10}, {0, 0, 0}), 880, "found another listed picture (under 10% at every level, enlarged below)"},
+        {"other reaches 10%", Results({0, 20, 10}, {0, 0, 0}), 560, nullptr},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString png = QString::fromStdString(dir.File("plot.png"));
+        const QString svg = QString::fromStdString(dir.File("plot.svg"));
+        ASSERT_TRUE(WritePlot(c.results, "title", png));
+        ASSERT_TRUE(WritePlot(c.results, "title", svg));
+        EXPECT_EQ(QImage(png).size(), QSize(900, c.height));
+        QFile file(svg);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_EQ(text.contains("enlarged below"), c.lowNote != nullptr);
+        if (c.lowNote) {
+            EXPECT_TRUE(text.contains(c.lowNote));
+        }
+        // An outcome at 0 everywhere is said to be so, not enlarged.
+        EXPECT_EQ(text.contains("(0% at every level)"), c.results[2].none == 0 && c.results[1].none == 0);
+    }
+}
+
+TEST_F(Plot, FileThatCannotBeWrittenIsReported) {
+    TempDir dir;
+    const auto results = Results({0, 30, 150}, {0, 0, 0});
+    EXPECT_FALSE(WritePlot(results, "title", QString::fromStdString(dir.File("no/such/folder/plot.png"))));
+    EXPECT_FALSE(WritePlot(results, "title", QString::fromStdString(dir.File("no/such/folder/plot.svg"))));
+}
+
+}  // namespace
