@@ -37,7 +37,8 @@ void CheckStoreFits(int32_t N, size_t pictures) {
         throw PlatformError("Слишком много изображений: " + std::to_string(pictures) +
                             ", сеть вмещает не более " + std::to_string(TArrayList::kCapacity));
     }
-    const uint64_t needed = TPrecKelv::BytesPerPicture(N) * pictures;
+    // The store and a search of it: a build that fits can also be searched.
+    const uint64_t needed = TPrecKelv::StoreBytes(N, pictures) + TPrecKelv::SearchBytes(N, pictures);
     const std::optional<uint64_t> available = AvailableMemory();
     if (available && needed > *available) {
         throw OutOfMemoryError("Недостаточно памяти для сети: " + std::to_string(pictures) +

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 constexpr size_t kChunkBytes = size_t{1} << 16;
 }  // namespace
@@ -34,4 +36,10 @@ bool InputFile::AtEnd() {
     if (next == EOF) return true;
     std::ungetc(next, file_.get());
     return false;
+}
+
+std::optional<uint64_t> InputFile::RegularSize() const {
+    struct stat st {};
+    if (fstat(fileno(file_.get()), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
 
     // Whether every byte of the file has been read.
     bool AtEnd();
+
+    // The length of a regular file in bytes; nothing for anything else (a folder, a device).
+    std::optional<uint64_t> RegularSize() const;
 
 private:
     struct Closer {
