@@ -15,23 +15,31 @@ namespace {
 // nothing and a search reads long runs of consecutive vectors.
 constexpr size_t kFirstBlock = size_t{64} << 10;
 constexpr size_t kLargestBlock = size_t{16} << 20;
-// Large blocks are aligned to huge pages and ask for them: the first touch of a large store
-// then costs one fault per 2 MiB instead of one per 4 KiB.
-constexpr size_t kHugePage = size_t{2} << 20;
+// Blocks from this size on are mapped on their own and ask for huge pages: the first touch of a
+// large store then costs one fault per 2 MiB instead of one per 4 KiB.
+constexpr size_t kMappedBlock = size_t{2} << 20;
 
-uint8_t* AllocateBlock(size_t& size) {
+uint8_t* AllocateBlock(size_t size) {
     void* p = nullptr;
-    if (size >= kHugePage) {
-        size = (size + kHugePage - 1) / kHugePage * kHugePage;
-        p = std::aligned_alloc(kHugePage, size);
+    if (size >= kMappedBlock) {
+        p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) p = nullptr;
 #if defined(MADV_HUGEPAGE)
-        if (p) madvise(p, size, MADV_HUGEPAGE);  // only advice: refusal changes nothing
+        if (p) madvise(p, size, MADV_HUGEPAGE);  // only advice: a refusal changes nothing
 #endif
     } else {
         p = std::malloc(size);
     }
     if (!p) throw OutOfMemoryError();
     return static_cast<uint8_t*>(p);
+}
+
+void FreeBlock(uint8_t* data, size_t size) {
+    if (size >= kMappedBlock) {
+        munmap(data, size);
+    } else {
+        std::free(data);
+    }
 }
 
 bool FitsBytes(const TArray& v) {
@@ -56,8 +64,16 @@ uint8_t* TArrayList::Room(size_t bytes, size_t align) {
             return blocks_.back().data + at;
         }
     }
-    const size_t target = std::clamp<uint64_t>(blockBytes_, kFirstBlock, kLargestBlock);
-    size_t size = std::max<size_t>(1, target / bytes) * bytes;
+    size_t size = 0;
+    const size_t largest = std::max<size_t>(1, kLargestBlock / bytes);
+    if (planned_ >= bytes) {
+        // Sized for the vectors announced: the last block ends where they end.
+        size = static_cast<size_t>(std::min<uint64_t>(planned_ / bytes, largest)) * bytes;
+        planned_ -= size;
+    } else {
+        const size_t target = std::clamp<uint64_t>(blockBytes_, kFirstBlock, kLargestBlock);
+        size = std::max<size_t>(1, target / bytes) * bytes;
+    }
     blocks_.reserve(blocks_.size() + 1);  // so that a block once allocated is never lost
     uint8_t* data = AllocateBlock(size);
     blocks_.push_back({data, size});
@@ -84,6 +100,10 @@ bool TArrayList::Add(const TArray& v) {
     return true;
 }
 
+void TArrayList::Reserve(int32_t vectors, int32_t length) {
+    planned_ = static_cast<uint64_t>(std::max(vectors, 0)) * static_cast<uint64_t>(std::max(length, 0));
+}
+
 bool TArrayList::AddBytes(int32_t length, const std::function<void(uint8_t* place)>& write) {
     if (length <= 0) return true;
     if (Count() == kCapacity) return false;
@@ -108,11 +128,12 @@ void TArrayList::Get(int32_t index, TArray& out) const {
 
 void TArrayList::Clear() {
     slots_.clear();
-    for (const Block& b : blocks_) std::free(b.data);
+    for (const Block& b : blocks_) FreeBlock(b.data, b.size);
     blocks_.clear();
     blocks_.shrink_to_fit();
     used_ = 0;
     blockBytes_ = 0;
+    planned_ = 0;
     intVectors_ = 0;
 }
 

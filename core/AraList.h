@@ -52,6 +52,9 @@ public:
     // their place in the store: the one moment the list's own storage is open to writing.
     // Refuses like Add (`write` is then not called); a length of 0 or less stores nothing.
     bool AddBytes(int32_t length, const std::function<void(uint8_t* place)>& write);
+    // Announces `vectors` byte vectors of `length` elements to come, so that the storage made
+    // for them is as large as they need and no larger. Only a hint: any vector may follow.
+    void Reserve(int32_t vectors, int32_t length);
     // Makes `out` a fresh vector with the elements of slot `index`; an index outside
     // 0 .. Count()-1 leaves `out` as it was.
     void Get(int32_t index, TArray& out) const;
@@ -77,6 +80,7 @@ private:
     std::vector<Block> blocks_;
     size_t used_ = 0;  // bytes used in the last block
     uint64_t blockBytes_ = 0;
+    uint64_t planned_ = 0;  // bytes announced by Reserve and not yet given a block
     std::vector<StoredVector> slots_;
     int32_t intVectors_ = 0;
 };

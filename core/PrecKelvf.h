@@ -35,6 +35,10 @@ public:
     // says so as AddImage does, and `write` is not called.
     int32_t AddImageBytes(const std::function<void(uint8_t* place)>& write);
 
+    // Announces `count` pictures to come (AddImageBytes), so that the store takes no more room
+    // than they need. Only a hint.
+    void ReserveImages(int32_t count) { FListData.Reserve(count, N_); }
+
     // Sizes the code: FCodeLen from the number of pictures (or the larger planned count).
     void CalcOC();
     // base raised to exponent with 32-bit wrap-around; 1 for an exponent of 0 or less.

@@ -79,6 +79,8 @@ void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& height
 
 void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
                        const ReadProgress& progress) {
+    // The store takes room for the listed pictures and no more.
+    Net.ReserveImages(static_cast<int32_t>(std::min<size_t>(list.size(), TArrayList::kCapacity)));
     TBitmap bm;
     for (size_t i = 0; i < list.size(); ++i) {
         bm.LoadFromFile(list[i]);

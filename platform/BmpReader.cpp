@@ -352,13 +352,13 @@ TBitmap BmpReader::Read(const uint8_t* data, size_t size) {
 BmpShape BmpReader::ReadShape(const std::string& path) {
     InputFile file(path);
     std::vector<uint8_t> bytes;
-    file.ReadInto(bytes, 2);
+    const std::optional<uint64_t> length = file.RegularSize();
+    // The headers of a regular file in one read; of anything else, the first two bytes first.
+    file.ReadInto(bytes, length ? kLayoutBytes : 2);
     if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Fail();
     Layout l;
     bool whole = true;
-    const std::optional<uint64_t> length = file.RegularSize();
     if (length) {
-        file.ReadInto(bytes, kLayoutBytes - bytes.size());
         const size_t size = static_cast<size_t>(std::min<uint64_t>(*length, kMaxFileBytes));
         // A file that is shorter than it said is read as LoadFromFile would read it.
         whole = bytes.size() < std::min(size, kLayoutBytes);

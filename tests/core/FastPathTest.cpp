@@ -26,7 +26,9 @@ TEST(MatchKernels, TheWidestComesFirstAndSse2IsAlwaysThere) {
     EXPECT_EQ(names.back(), "plain");
 #if defined(__x86_64__)
     EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
-    if (__builtin_cpu_supports("avx2")) EXPECT_EQ(names.front(), "avx2");
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_EQ(names.front(), "avx2");
+    }
 #endif
 }
 
