@@ -76,7 +76,8 @@ uint8_t* TArrayList::Room(size_t bytes, size_t align) {
     }
     blocks_.reserve(blocks_.size() + 1);  // so that a block once allocated is never lost
     uint8_t* data = AllocateBlock(size);
-    blocks_.push_back({data, size});
+    // Fresh mapped pages read as zeros: a vector put there needs no clearing.
+    blocks_.push_back({data, size, size >= kMappedBlock});
     blockBytes_ += size;
     used_ = bytes;
     return data;
@@ -108,7 +109,7 @@ bool TArrayList::AddBytes(int32_t length, const std::function<void(uint8_t* plac
     if (length <= 0) return true;
     if (Count() == kCapacity) return false;
     uint8_t* place = Room(static_cast<size_t>(length), 1);
-    std::memset(place, 0, static_cast<size_t>(length));
+    if (!blocks_.back().zeroed) std::memset(place, 0, static_cast<size_t>(length));
     if (write) write(place);
     slots_.emplace_back(place, length);
     return true;

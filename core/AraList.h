@@ -76,6 +76,7 @@ private:
     struct Block {
         uint8_t* data = nullptr;
         size_t size = 0;
+        bool zeroed = false;  // every byte not yet handed out is 0
     };
     std::vector<Block> blocks_;
     size_t used_ = 0;  // bytes used in the last block
