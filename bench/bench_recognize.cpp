@@ -85,7 +85,7 @@ struct Store {
     int32_t queryIndex = 0;
     double bytesPerPicture = 0;  // resident memory the store added, per picture
     double heldPerPicture = 0;   // bytes the store's two lists allocated, per picture
-    double floorSeconds[3] = {0, 0, 0};  // best of one and two threads; [0] the better
+    double floorSeconds[3] = {0, 0, 0};  // the better of one and two threads; one; two
 };
 
 Store& TheStore() {
@@ -129,12 +129,19 @@ Store& StoreOf(int32_t count) {
     s.bytesPerPicture = static_cast<double>(bench::StatusKb("VmRSS") - before) * 1024.0 / count;
     s.heldPerPicture = static_cast<double>(s.net->Data().BytesHeld() + s.net->Codes().BytesHeld()) / count;
     s.net->Recognize(s.query);
-    const double one = bench::FloorSeconds(s.net->Data(), 1, 5);
-    const double two = bench::FloorSeconds(s.net->Data(), 2, 5);
+    return s;
+}
+
+// The floor of a search of the store, measured again by each benchmark right after its own
+// searches: the best of one and of two threads.
+void MeasureFloor(Store& s) {
+    const double bytes = static_cast<double>(s.count) * kN;
+    const int repeats = static_cast<int>(std::clamp(2e9 / bytes, 3.0, 200.0));
+    const double one = bench::FloorSeconds(s.net->Data(), 1, repeats);
+    const double two = bench::FloorSeconds(s.net->Data(), 2, repeats);
     s.floorSeconds[0] = std::min(one, two);
     s.floorSeconds[1] = one;
     s.floorSeconds[2] = two;
-    return s;
 }
 
 void Report(benchmark::State& state, const Store& s, int32_t found, double bestSeconds) {
@@ -166,6 +173,7 @@ void BM_Search(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    MeasureFloor(s);
     Report(state, s, found, best);
 }
 

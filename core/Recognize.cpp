@@ -4,6 +4,7 @@
 
 #include "Extended.h"
 #include "MatchCount.h"
+#include "Parallel.h"
 #include "StepwiseScores.h"
 
 #include <algorithm>
@@ -68,25 +69,30 @@ int32_t TPrecKelv::Recognize(const TArray& query) {
     const std::vector<int32_t> matches = CountMatches(FListData, query, N_, *FKernels);
     const std::vector<Extended> scores = ScoresOf(matches);
 
-    std::vector<int32_t> votes(matches.size());
-    std::vector<Extended> bins;
+    // Each position's bins take the scores in picture order, whichever thread sums them, so
+    // the positions can be voted on side by side.
     TArray digits(FCodeLen);
-    for (int32_t j = 0; j < FCodeLen; ++j) {
-        int32_t highest = -1;
-        for (size_t k = 0; k < votes.size(); ++k) {
-            votes[k] = VoteOf(FListCode, static_cast<int32_t>(k), j, Q_);
-            highest = std::max(highest, votes[k]);
+    const int64_t costPerPosition = int64_t{16} * static_cast<int64_t>(matches.size());
+    ParallelFor(FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
+        std::vector<int32_t> votes(matches.size());
+        std::vector<Extended> bins;
+        for (int32_t j = first; j < end; ++j) {
+            int32_t highest = -1;
+            for (size_t k = 0; k < votes.size(); ++k) {
+                votes[k] = VoteOf(FListCode, static_cast<int32_t>(k), j, Q_);
+                highest = std::max(highest, votes[k]);
+            }
+            // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be
+            // strictly greater than it, so they need not exist: a huge Q costs no memory.
+            bins.assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
+            for (size_t k = 0; k < votes.size(); ++k) {
+                if (votes[k] < 0) continue;
+                Extended& bin = bins[static_cast<size_t>(votes[k])];
+                bin = bin + scores[k];
+            }
+            digits[j] = Winner(bins);
         }
-        // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be strictly
-        // greater than it, so they need not exist: a huge Q costs no memory.
-        bins.assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
-        for (size_t k = 0; k < votes.size(); ++k) {
-            if (votes[k] < 0) continue;
-            Extended& bin = bins[static_cast<size_t>(votes[k])];
-            bin = bin + scores[k];
-        }
-        digits[j] = Winner(bins);
-    }
+    });
     return Decoder(digits);
 }
 
@@ -94,6 +100,8 @@ std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches) c
     const int32_t most = matches.empty() ? 0 : *std::max_element(matches.begin(), matches.end());
     const StepwiseScores score(N_, Q_, most);
     std::vector<Extended> scores(matches.size());
-    for (size_t k = 0; k < matches.size(); ++k) scores[k] = score(matches[k]);
+    ParallelFor(static_cast<int32_t>(matches.size()), 64, [&](int32_t begin, int32_t end) {
+        for (int32_t k = begin; k < end; ++k) scores[static_cast<size_t>(k)] = score(matches[static_cast<size_t>(k)]);
+    });
     return scores;
 }
