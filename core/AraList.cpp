@@ -74,7 +74,8 @@ uint8_t* TArrayList::Room(size_t bytes, size_t align) {
         const size_t target = std::clamp<uint64_t>(blockBytes_, kFirstBlock, kLargestBlock);
         size = std::max<size_t>(1, target / bytes) * bytes;
     }
-    blocks_.reserve(blocks_.size() + 1);  // so that a block once allocated is never lost
+    // Room for the block's entry first, so that a block once allocated is never lost.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);
     uint8_t* data = AllocateBlock(size);
     // Fresh mapped pages read as zeros: a vector put there needs no clearing.
     blocks_.push_back({data, size, size >= kMappedBlock});
