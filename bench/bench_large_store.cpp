@@ -88,16 +88,20 @@ void BM_LargeSearch(benchmark::State& state) {
         found = net.Recognize(query);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double floor = std::min(bench::FloorSeconds(net.Data(), 1, 3), bench::FloorSeconds(net.Data(), 2, 3));
+    const double one = bench::FloorSeconds(net.Data(), 1, 3);
+    const double two = bench::FloorSeconds(net.Data(), 2, 3);
+    const double floor = std::min(one, two);
     state.counters["found"] = found == chosen;
     state.counters["best_ms"] = best * 1e3;
     state.counters["floor_ms"] = floor * 1e3;
+    state.counters["floor1_ms"] = one * 1e3;
+    state.counters["floor2_ms"] = two * 1e3;
     state.counters["x_floor"] = best / floor;
     state.counters["peak_MB"] = static_cast<double>(bench::StatusKb("VmHWM")) / 1024.0;
 }
 
 BENCHMARK(BM_LargeBuild)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeSearch)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeSearch)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
