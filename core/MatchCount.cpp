@@ -1,52 +1,98 @@
 #include "MatchCount.h"
 
+#include "MatchKernels.h"
+#include "Parallel.h"
+
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+namespace {
+
+int32_t CountBytesPlain(const uint8_t* row, const uint8_t* query, size_t n) {
+    int32_t total = 0;
+    for (size_t v = 0; v < n; ++v) total += row[v] == query[v];
+    return total;
+}
+
+int32_t CountBytesMaskedPlain(const uint8_t* row, const uint8_t* query, const uint8_t* mask, size_t n) {
+    int32_t total = 0;
+    for (size_t v = 0; v < n; ++v) total += row[v] == query[v] && mask[v] != 0;
+    return total;
+}
+
+int32_t CountIntsPlain(const int32_t* a, const int32_t* b, size_t n) {
+    int32_t total = 0;
+    for (size_t v = 0; v < n; ++v) total += a[v] == b[v];
+    return total;
+}
+
+constexpr MatchKernels kPlain{"plain", CountBytesPlain, CountBytesMaskedPlain, CountIntsPlain};
+
+std::vector<const MatchKernels*> Detect() {
+    std::vector<const MatchKernels*> ways;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) ways.push_back(&kAvx2Kernels);
+    ways.push_back(&kSse2Kernels);
 #endif
+    ways.push_back(&kPlain);
+    return ways;
+}
+
+}  // namespace
+
+const std::vector<const MatchKernels*>& AvailableKernels() {
+    static const std::vector<const MatchKernels*> ways = Detect();
+    return ways;
+}
+
+const MatchKernels& BestKernels() { return *AvailableKernels().front(); }
 
 ByteQuery MakeByteQuery(const TArray& query, int32_t n) {
-    const size_t size = static_cast<size_t>(std::max(n, 0));
-    ByteQuery q{std::vector<uint8_t>(size, 0), std::vector<uint8_t>(size, 0)};
-    const int32_t readable = std::min(n, query.Length());
+    ByteQuery q;
+    const int32_t readable = std::max(0, std::min(n, query.Length()));
+    q.readable = static_cast<size_t>(readable);
+    q.bytes.resize(q.readable);
+    bool outside = false;
     for (int32_t v = 0; v < readable; ++v) {
         const int32_t x = query[v];
-        if (x >= 0 && x <= 255) {
-            q.bytes[static_cast<size_t>(v)] = static_cast<uint8_t>(x);
-            q.mask[static_cast<size_t>(v)] = 0xFF;
+        outside |= x < 0 || x > 255;
+        q.bytes[static_cast<size_t>(v)] = static_cast<uint8_t>(x);
+    }
+    if (outside) {
+        q.mask.resize(q.readable);
+        for (int32_t v = 0; v < readable; ++v) {
+            const int32_t x = query[v];
+            q.mask[static_cast<size_t>(v)] = x >= 0 && x <= 255 ? 0xFF : 0;
         }
     }
     return q;
 }
 
-int32_t CountEqualBytes(const uint8_t* row, const uint8_t* bytes, const uint8_t* mask, size_t n) {
-    uint64_t total = 0;
-    size_t v = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (n - v >= 16) {
-        // Each 8-bit lane counts at most 255 equal bytes before it is summed and restarted.
-        const size_t rounds = std::min<size_t>((n - v) / 16, 255);
-        __m128i lanes = zero;
-        for (size_t r = 0; r < rounds; ++r, v += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + v));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + v));
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + v));
-            // An equal lane is 0xFF, that is -1: subtracting it adds 1.
-            lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpeq_epi8(a, b), m));
+std::vector<int32_t> CountMatches(const TArrayList& list, const TArray& query, int32_t n,
+                                  const MatchKernels& kernels) {
+    const int32_t count = list.Count();
+    std::vector<int32_t> matches(static_cast<size_t>(count));
+    if (count == 0) return matches;
+    // The byte form of the query is made only when some stored vector is of bytes.
+    bool anyBytes = list.AllBytes();
+    for (int32_t k = 0; k < count && !anyBytes; ++k) anyBytes = list.At(k).IsBytes();
+    const ByteQuery q = anyBytes ? MakeByteQuery(query, n) : ByteQuery{};
+    const size_t readable = static_cast<size_t>(std::max(0, std::min(n, query.Length())));
+    int32_t* out = matches.data();
+    // Each count lands in a slot of its own and is an integer: how the pictures are split over
+    // threads cannot change it.
+    ParallelFor(count, std::max(n, 1), [&](int32_t begin, int32_t end) {
+        for (int32_t k = begin; k < end; ++k) {
+            const StoredVector& v = list.At(k);
+            const size_t length = std::min(readable, static_cast<size_t>(v.Length()));
+            if (!v.IsBytes()) {
+                out[k] = kernels.countInts(v.Ints(), query.Data(), length);
+            } else if (q.mask.empty()) {
+                out[k] = kernels.countBytes(v.Bytes(), q.bytes.data(), length);
+            } else {
+                out[k] = kernels.countBytesMasked(v.Bytes(), q.bytes.data(), q.mask.data(), length);
+            }
         }
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        total += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
-                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-#endif
-    for (; v < n; ++v) total += static_cast<uint64_t>(row[v] == bytes[v] && mask[v] != 0);
-    return static_cast<int32_t>(total);
-}
-
-int32_t CountEqualInts(const int32_t* a, const int32_t* b, size_t n) {
-    int32_t total = 0;
-    for (size_t v = 0; v < n; ++v) total += a[v] == b[v];
-    return total;
+    });
+    return matches;
 }

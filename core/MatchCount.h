@@ -1,24 +1,34 @@
 #pragma once
 
+#include "AraList.h"
+#include "MatchKernels.h"
 #include "TArray.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Counting the positions in which a stored picture equals the query.
+// Counting the positions in which each stored picture equals the query.
 
-// The query made ready for comparison with byte rows of n elements: at position v its byte and
-// a mask of 0xFF where the query holds a value 0..255 there, mask 0 where no byte can equal it
-// (a value outside 0..255, or v past the query's end).
+// Every way this processor can run, the widest instructions first: AVX2 where the processor
+// has it, SSE2 (which every x86-64 processor has), and plain C++ last.
+const std::vector<const MatchKernels*>& AvailableKernels();
+// The first of AvailableKernels, chosen once.
+const MatchKernels& BestKernels();
+
+// The query made ready for byte vectors: the first `readable` elements (at most n, and no more
+// than the query has; positions past them count as not equal) as bytes, and, only when some of
+// them lie outside 0..255, a mask of 0xFF where the byte stands for the query's value and 0
+// where no stored byte can equal it.
 struct ByteQuery {
+    size_t readable = 0;
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> mask;
 };
 ByteQuery MakeByteQuery(const TArray& query, int32_t n);
 
-// Number of v < n with row[v] == bytes[v] where mask[v] is set.
-int32_t CountEqualBytes(const uint8_t* row, const uint8_t* bytes, const uint8_t* mask, size_t n);
-
-// Number of v < n with a[v] == b[v].
-int32_t CountEqualInts(const int32_t* a, const int32_t* b, size_t n);
+// matches[k]: the number of positions v < n in which stored vector k equals the query, for
+// every vector of `list`, counted on as many cores as pay off. Either storage form of each
+// vector gives the same count.
+std::vector<int32_t> CountMatches(const TArrayList& list, const TArray& query, int32_t n,
+                                  const MatchKernels& kernels);

@@ -1,6 +1,7 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -8,25 +9,42 @@
 namespace {
 // Work (elements compared) below which a thread of its own costs more than it saves.
 constexpr int64_t kWorkPerThread = int64_t{1} << 21;
+// Work in one slice: small enough that a thread the system holds back leaves little for the
+// others to wait for, large enough that taking a slice costs nothing next to doing it.
+constexpr int64_t kWorkPerSlice = int64_t{1} << 20;
 }  // namespace
 
 void ParallelFor(int32_t count, int64_t costPerItem,
                  const std::function<void(int32_t begin, int32_t end)>& body) {
     if (count <= 0) return;
     const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const int64_t work = int64_t{count} * std::max<int64_t>(costPerItem, 1);
-    const int64_t slices = std::max<int64_t>(1, std::min({cores, int64_t{count}, work / kWorkPerThread}));
-    const auto begin = [&](int64_t s) { return static_cast<int32_t>(count * s / slices); };
-
+    const int64_t cost = std::max<int64_t>(costPerItem, 1);
+    const int64_t work = int64_t{count} * cost;
+    const int64_t threads = std::max<int64_t>(1, std::min({cores, int64_t{count}, work / kWorkPerThread}));
+    if (threads == 1) {
+        body(0, count);
+        return;
+    }
+    // Threads take the next slice as they come free, so a thread that gets less of the
+    // processor than the others also does less of the work.
+    const int64_t slice = std::clamp<int64_t>(kWorkPerSlice / cost, 1, count);
+    std::atomic<int64_t> next{0};
+    auto work_through = [&] {
+        for (;;) {
+            const int64_t begin = next.fetch_add(slice);
+            if (begin >= count) return;
+            body(static_cast<int32_t>(begin), static_cast<int32_t>(std::min<int64_t>(begin + slice, count)));
+        }
+    };
     std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(slices - 1));
-    for (int64_t s = 1; s < slices; ++s) {
+    helpers.reserve(static_cast<size_t>(threads - 1));
+    for (int64_t t = 1; t < threads; ++t) {
         try {
-            helpers.emplace_back([&body, b = begin(s), e = begin(s + 1)] { body(b, e); });
+            helpers.emplace_back(work_through);
         } catch (const std::system_error&) {
-            body(begin(s), begin(s + 1));  // no thread to be had: do the slice here
+            break;  // no thread to be had: the others do its share
         }
     }
-    body(0, begin(1));
+    work_through();
     for (std::thread& t : helpers) t.join();
 }

@@ -1,6 +1,7 @@
 #include "PrecKelvf.h"
 
 #include "Extended.h"
+#include "MatchCount.h"
 #include "Messages.h"
 #include "Wrap32.h"
 
@@ -8,13 +9,12 @@
 #include <cmath>
 #include <string>
 
-TPrecKelv::TPrecKelv() { FBytes.Reset(N_); }
+TPrecKelv::TPrecKelv() : FKernels(&BestKernels()) {}
 
 bool TPrecKelv::Clear() {
     FListData.Clear();
     FListCode.Clear();
     N_ = 10;
-    FBytes.Reset(N_);
     Q_ = 10;
     FCodeLen = 1;
     FModified = true;
@@ -26,7 +26,6 @@ void TPrecKelv::SetParams(int32_t n, int32_t q, int32_t plannedCount) {
     Clear();
     N_ = n;
     Q_ = q;
-    FBytes.Reset(N_);
     FPlannedCount = plannedCount;
     FCodeLen = 1;
 }
@@ -39,27 +38,24 @@ void TPrecKelv::GetParams(int32_t& n, int32_t& q, int32_t& plannedCount, int32_t
 }
 
 int32_t TPrecKelv::AddImage(const TArray& cIm) {
-    if (cIm.Length() != N_) ShowMessage("ERROR IN TPrecKelv.AddImage. Length(cIm)<>N");
-    // A negative N makes an empty vector, which the list ignores like the one of N = 0.
-    TArray fresh(N_);
-    std::copy_n(cIm.Data(), std::min(cIm.Length(), fresh.Length()), fresh.Data());
-    return Store(fresh);
-}
-
-int32_t TPrecKelv::AddImage(TArray&& cIm) {
-    if (cIm.Length() != N_ || cIm.UseCount() != 1) return AddImage(static_cast<const TArray&>(cIm));
-    TArray own;
-    std::swap(own, cIm);
-    return Store(own);
-}
-
-int32_t TPrecKelv::Store(const TArray& fresh) {
     FModified = true;
-    if (!FListData.Add(fresh)) {
+    if (cIm.Length() == N_) return Stored(FListData.Add(cIm));
+    ShowMessage("ERROR IN TPrecKelv.AddImage. Length(cIm)<>N");
+    // A negative N makes an empty vector, which the list ignores like the one of N = 0.
+    TArray fitted(N_);
+    std::copy_n(cIm.Data(), std::min(cIm.Length(), fitted.Length()), fitted.Data());
+    return Stored(FListData.Add(fitted));
+}
+
+int32_t TPrecKelv::AddImageBytes(const std::function<void(uint8_t* place)>& write) {
+    FModified = true;
+    return Stored(FListData.AddBytes(N_, write));
+}
+
+int32_t TPrecKelv::Stored(bool added) {
+    if (!added) {
         ShowMessage("ERROR IN TPrecKelv.AddImage. FListData is full (" +
                     std::to_string(TArrayList::kCapacity) + " pictures)");
-    } else if (!fresh.Empty()) {
-        FBytes.Append(fresh.Data());
     }
     return FListData.Count();
 }
@@ -90,10 +86,20 @@ void TPrecKelv::CalcOC() {
     FCodeLen = static_cast<int32_t>(std::nearbyintl(logQ)) + 2;
 }
 
-uint64_t TPrecKelv::BytesPerPicture(int32_t n) {
-    // 4 bytes an element for the vector, 1 for the byte copy, and about 200 bytes for the code,
-    // the shared handles and the slots.
-    return static_cast<uint64_t>(std::max(n, 0)) * 5 + 200;
+uint64_t TPrecKelv::StoreBytes(int32_t n, uint64_t pictures) {
+    // A byte an element; per picture a slot in each list and a code of a few digits (bytes for
+    // any Q up to 256, 4 bytes a digit above), within 64 bytes. Each list reserves its full
+    // slots, and the last block of each may be partly empty (16 MiB at most).
+    const uint64_t elements = static_cast<uint64_t>(std::max(n, 0));
+    return pictures * (elements + 64) + 2 * uint64_t{TArrayList::kCapacity} * sizeof(StoredVector) +
+           2 * (uint64_t{16} << 20);
+}
+
+uint64_t TPrecKelv::SearchBytes(int32_t n, uint64_t pictures) {
+    // The query (4 bytes an element), its bytes and their mask; per picture its count, its
+    // score and its vote; and the vote bins, never more than the pictures.
+    const uint64_t elements = static_cast<uint64_t>(std::max(n, 0));
+    return elements * 6 + pictures * (4 + sizeof(Extended) + 4 + sizeof(Extended));
 }
 
 int32_t TPrecKelv::Power(int32_t base, int32_t exponent) {
@@ -146,8 +152,7 @@ void TPrecKelv::BuildCodes() {
     // With pictures stored, no code length only comes from a Q below 2; CalcOC has said so,
     // and digits of no length could only fail to decode, once per picture.
     if (FCodeLen <= 0) return;
-    // One working vector serves every index: the list keeps the previous code, so Coder's
-    // SetLength gives the working vector a private copy before it writes the next one.
+    // One working vector serves every index: the list keeps a copy of each code.
     TArray code;
     for (int32_t k = 0; k < FListData.Count(); ++k) {
         // Coder refuses here only when a power of Q wraps to 0, which refuses every index

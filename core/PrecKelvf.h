@@ -1,10 +1,12 @@
 #pragma once
 
 #include "AraList.h"
-#include "ByteRows.h"
+#include "Extended.h"
+#include "MatchKernels.h"
 #include "TArray.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The classifier: a parametric perceptron over stored picture vectors. Every stored picture
@@ -25,20 +27,28 @@ public:
     // N, Q, FPlannedCount and the number of stored pictures, in this order.
     void GetParams(int32_t& n, int32_t& q, int32_t& plannedCount, int32_t& count) const;
 
-    // Stores a fresh copy of the first N elements of `cIm` (0 past a shorter vector's end)
-    // and returns the number of stored pictures.
+    // Stores a copy of the first N elements of `cIm` (0 past a shorter vector's end) and
+    // returns the number of stored pictures.
     int32_t AddImage(const TArray& cIm);
-    // The same for a vector the caller gives up: when it has N elements and no other holder,
-    // it becomes the stored vector itself, without a copy. `cIm` is empty afterwards.
-    int32_t AddImage(TArray&& cIm);
+    // Stores a picture of N byte elements, all 0 at first, that `write` sets in their place in
+    // the store (N bytes at `place`), and returns the number of stored pictures. A full store
+    // says so as AddImage does, and `write` is not called.
+    int32_t AddImageBytes(const std::function<void(uint8_t* place)>& write);
+
+    // Announces `count` pictures to come (AddImageBytes), so that the store takes no more room
+    // than they need. Only a hint.
+    void ReserveImages(int32_t count) { FListData.Reserve(count, N_); }
 
     // Sizes the code: FCodeLen from the number of pictures (or the larger planned count).
     void CalcOC();
     // base raised to exponent with 32-bit wrap-around; 1 for an exponent of 0 or less.
     static int32_t Power(int32_t base, int32_t exponent);
-    // About how many bytes one stored picture of n elements costs: its vector, the byte copy
-    // the search keeps, its code and their bookkeeping.
-    static uint64_t BytesPerPicture(int32_t n);
+    // At most how many bytes a store of `pictures` pictures of n byte elements holds: the
+    // elements, the codes and their bookkeeping.
+    static uint64_t StoreBytes(int32_t n, uint64_t pictures);
+    // At most how many bytes a search of such a store takes besides the store: the query
+    // itself and its bytes, and a count, a score and a vote per picture.
+    static uint64_t SearchBytes(int32_t n, uint64_t pictures);
     // Writes the FCodeLen base-Q digits of `Nom` into `cIm`, least significant first. False
     // (with a message, `cIm` untouched) when the codes are out of date, `Nom` lies outside
     // 0..count, or a power of Q wraps to 0.
@@ -62,11 +72,16 @@ public:
     const TArrayList& Data() const { return FListData; }
     const TArrayList& Codes() const { return FListCode; }
 
+    // The way Recognize counts equal positions: the widest this processor has unless a test
+    // or a measurement picks another of AvailableKernels().
+    void UseKernels(const MatchKernels& kernels) { FKernels = &kernels; }
+    const MatchKernels& Kernels() const { return *FKernels; }
+
 private:
-    // Adds a vector of the store's own (N elements, no other holder) to both copies.
-    int32_t Store(const TArray& fresh);
-    // The number of positions in which each stored picture equals `query`.
-    std::vector<int32_t> CountMatches(const TArray& query) const;
+    // Says so when the store refused a picture for being full; the number of stored pictures.
+    int32_t Stored(bool added);
+    // The score of each picture from the number of positions in which it equals the query.
+    std::vector<Extended> ScoresOf(const std::vector<int32_t>& matches) const;
 
     int32_t N_ = 10;
     int32_t Q_ = 10;
@@ -75,8 +90,5 @@ private:
     bool FModified = true;
     TArrayList FListData;
     TArrayList FListCode;
-    // A byte copy of every stored vector while all their elements fit 0..255 (N bytes more per
-    // picture), read by the search. FListData stays the stored truth; the copy stays equal to it
-    // because stored vectors are the classifier's own and nobody writes into them.
-    ByteRows FBytes;
+    const MatchKernels* FKernels;
 };

@@ -1,5 +1,6 @@
 #include "ImageVectors.h"
 
+#include "BmpReader.h"
 #include "Errors.h"
 #include "Messages.h"
 #include "PixelStep.h"
@@ -13,19 +14,22 @@ namespace {
 
 const char* const kUnsupportedFormats = "pf15bit, pf16bit, pf32bit, pfCustom,pfDevice";
 
-// Writes the picture's bytes into V: element row x width + column gets the byte at offset
-// column x step of that row. Positions whose byte lies past the row's own bytes (1- and
-// 4-bit pictures), and positions at or beyond V's length, are left alone.
-void FillVector(const TBitmap& bm, int step, TArray& V) {
-    const int64_t length = V.Length();
+// Writes the picture's bytes into the `length` elements at `out`: element row x width + column
+// gets the byte at offset column x step of that row. Positions whose byte lies past the row's
+// own bytes (1- and 4-bit pictures), and positions at or beyond `length`, are left alone.
+template <class Element>
+void FillVector(const TBitmap& bm, int step, Element* out, int64_t length) {
     const int64_t width = bm.Width();
     const size_t rowBytes = bm.RowBytes();
-    int32_t* out = V.Data();
     for (int32_t row = 0; row < bm.Height(); ++row) {
         const int64_t base = row * width;
         if (base >= length) break;
         const uint8_t* bytes = bm.ScanLine(row);
         const int64_t columns = std::min(width, length - base);
+        if (step == 1) {
+            std::copy_n(bytes, std::min(static_cast<size_t>(columns), rowBytes), out + base);
+            continue;
+        }
         for (int64_t col = 0; col < columns; ++col) {
             const size_t offset = static_cast<size_t>(col) * static_cast<size_t>(step);
             if (offset >= rowBytes) break;
@@ -38,26 +42,27 @@ void Report(const ReadProgress& progress, size_t done, size_t total) {
     if (progress && !progress(done, total)) throw BuildCancelledError();
 }
 
-bool MorePixelsThan(const TBitmap& bm, int32_t N) {
-    return static_cast<int64_t>(bm.Height()) * bm.Width() > static_cast<int64_t>(N);
+bool MorePixelsThan(int32_t height, int32_t width, int32_t N) {
+    return static_cast<int64_t>(height) * width > static_cast<int64_t>(N);
 }
 
 }  // namespace
 
 void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& heightBound,
                    int32_t& widthBound, const ReadProgress& progress) {
-    TBitmap bm;
     int32_t height = 0;
     int32_t width = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        bm.LoadFromFile(list[i]);
+        // Every file is checked as a load checks it, but its pixels are not kept: the second
+        // pass reads them straight into the store.
+        const BmpShape bm = BmpReader::ReadShape(list[i]);
         if (i == 0) {
-            height = bm.Height() + 1;
-            width = bm.Width() + 1;
+            height = bm.height + 1;
+            width = bm.width + 1;
         }
         // A bound is raised only by a dimension above it, and then to that dimension plus one.
-        if (bm.Height() > height) height = bm.Height() + 1;
-        if (bm.Width() > width) width = bm.Width() + 1;
+        if (bm.height > height) height = bm.height + 1;
+        if (bm.width > width) width = bm.width + 1;
         Report(progress, i + 1, list.size());
     }
     const int64_t product = static_cast<int64_t>(width) * height;
@@ -74,6 +79,8 @@ void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& height
 
 void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
                        const ReadProgress& progress) {
+    // The store takes room for the listed pictures and no more.
+    Net.ReserveImages(static_cast<int32_t>(std::min<size_t>(list.size(), TArrayList::kCapacity)));
     TBitmap bm;
     for (size_t i = 0; i < list.size(); ++i) {
         bm.LoadFromFile(list[i]);
@@ -82,13 +89,14 @@ void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
             ShowMessage(std::string("GetDateFromImages - Используется изображение неописанного формата:") +
                         kUnsupportedFormats);
         }
-        // Every stored picture starts from zeros, like the query: no bytes of the previous
-        // picture are left in the positions this one does not cover. The store takes the
-        // vector over without copying it.
-        TArray Im(N);
-        if (MorePixelsThan(bm, N)) ShowMessage("N< (BM.Height*BM.Width)");
-        if (step != 0) FillVector(bm, step, Im);
-        if (Net.AddImage(std::move(Im)) - 1 != static_cast<int64_t>(i)) ShowMessage("Net.AddImage(Im)-1<>i");
+        if (MorePixelsThan(bm.Height(), bm.Width(), N)) ShowMessage("N< (BM.Height*BM.Width)");
+        // The picture's bytes go straight into their place in the store, which starts from
+        // zeros like the query: no bytes of another picture are left where this one does not
+        // reach.
+        const int32_t count = Net.AddImageBytes([&](uint8_t* place) {
+            if (step != 0) FillVector(bm, step, place, N);
+        });
+        if (count - 1 != static_cast<int64_t>(i)) ShowMessage("Net.AddImage(Im)-1<>i");
         Report(progress, i + 1, list.size());
     }
 }
@@ -100,6 +108,6 @@ void DataFromIm(const TBitmap& BM, int32_t N, TArray& V) {
                     kUnsupportedFormats);
     }
     V.SetLength(N);
-    if (MorePixelsThan(BM, N)) ShowMessage("DataFromIm N< (BM.Height*BM.Width)");
-    if (step != 0) FillVector(BM, step, V);
+    if (MorePixelsThan(BM.Height(), BM.Width(), N)) ShowMessage("DataFromIm N< (BM.Height*BM.Width)");
+    if (step != 0) FillVector(BM, step, V.Data(), V.Length());
 }

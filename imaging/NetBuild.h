@@ -14,7 +14,7 @@ struct NetParams {
 };
 
 // Builds `Net` from the listed pictures: CalcNetParams, a check that the store fits, Clear,
-// SetParams(N, Q, -100) and GetDateFromImages, in this order. Every picture is read twice;
+// SetParams(N, Q, -100) and GetDateFromImages, in this order. Every picture is opened twice;
 // `progress` hears of both passes as one count of 2 x entries. An error before Clear (an
 // unreadable picture, a store that would not fit, a cancel) leaves `Net` as it was.
 NetParams BuildNet(const TStrings& entries, TPrecKelv& Net, const ReadProgress& progress = {});

@@ -41,7 +41,8 @@ void CheckPictureCount(size_t pictures) {
 
 void CheckStoreFits(int32_t N, size_t pictures) {
     CheckPictureCount(pictures);
-    const uint64_t needed = TPrecKelv::BytesPerPicture(N) * pictures;
+    // The store and a search of it: a build that fits can also be searched.
+    const uint64_t needed = TPrecKelv::StoreBytes(N, pictures) + TPrecKelv::SearchBytes(N, pictures);
     const std::optional<uint64_t> available = AvailableMemory();
     if (available && needed > *available) {
         throw OutOfMemoryError("Недостаточно памяти для сети: " + std::to_string(pictures) +

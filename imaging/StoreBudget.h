@@ -14,7 +14,8 @@ std::optional<uint64_t> AvailableMemory();
 void SetAvailableMemoryForTesting(std::optional<uint64_t> bytes);
 
 // Throws a PlatformError with a clear text when `pictures` vectors of N elements cannot be
-// stored: more pictures than the store holds, or more memory than is available.
+// stored and searched: more pictures than the store holds, or more memory than is available
+// for the store and the working memory of a search.
 void CheckStoreFits(int32_t N, size_t pictures);
 
 // Throws CheckStoreFits's refusal when `pictures` is more than the store holds. It needs no

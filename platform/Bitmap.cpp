@@ -20,17 +20,19 @@ const char* PixelFormatName(TPixelFormat format) {
     return "pfCustom";
 }
 
-TPixelFormat TBitmap::PixelFormat() const {
-    switch (bitCount_) {
+TPixelFormat TBitmap::PixelFormat() const { return PixelFormatOf(bitCount_, hasMasks_, masks_); }
+
+TPixelFormat PixelFormatOf(int bitCount, bool hasMasks, const BitMasks& masks) {
+    switch (bitCount) {
     case 1: return TPixelFormat::pf1bit;
     case 4: return TPixelFormat::pf4bit;
     case 8: return TPixelFormat::pf8bit;
     case 24: return TPixelFormat::pf24bit;
     case 16:
-        if (!hasMasks_) return TPixelFormat::pf15bit;
-        return masks_.green == 0x07E0 ? TPixelFormat::pf16bit : TPixelFormat::pfCustom;
+        if (!hasMasks) return TPixelFormat::pf15bit;
+        return masks.green == 0x07E0 ? TPixelFormat::pf16bit : TPixelFormat::pfCustom;
     case 32:
-        return hasMasks_ ? TPixelFormat::pfCustom : TPixelFormat::pf32bit;
+        return hasMasks ? TPixelFormat::pfCustom : TPixelFormat::pf32bit;
     default:
         return TPixelFormat::pfDevice;
     }

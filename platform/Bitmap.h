@@ -30,6 +30,9 @@ struct BitMasks {
     bool operator==(const BitMasks&) const = default;
 };
 
+// The pixel format of a picture of `bitCount` bits a pixel, with bit-field `masks` or without.
+TPixelFormat PixelFormatOf(int bitCount, bool hasMasks, const BitMasks& masks);
+
 // A picture read from a Windows BMP file: its size, its pixel format, and each row's bytes
 // exactly as an uncompressed file packs them, rows counted from the top, writable in place.
 // Run-length files are decoded into plain rows of their bit depth. The palette and masks

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,9 @@ void CheckMasks(const BitMasks& masks, int bitCount) {
         seen |= mask;
     }
 }
+
+// ReadLayout reads no byte at or past this offset; it looks at the file's length only as a number.
+constexpr size_t kLayoutBytes = kFileHeaderBytes + kV5Header + 16;
 
 // Reads and checks the file header, the info header and any masks.
 Layout ReadLayout(const uint8_t* data, size_t size) {
@@ -284,9 +288,14 @@ private:
         if (length_ - pos_ < n) Fail();
     }
 
-    // Sets the pixel at the current position and moves right.
+    // Sets the pixel at the current position and moves right (only checks the position when
+    // there are no pixels to set).
     void Put(uint8_t index) {
         if (x_ >= l_.width || y_ >= l_.height) Fail();
+        if (pixels_ == nullptr) {
+            ++x_;
+            return;
+        }
         // y_ counts rows from the bottom, as the stream does.
         uint8_t* row = pixels_ + static_cast<size_t>(l_.height - 1 - y_) * l_.rowBytes;
         if (l_.bitCount == 8) {
@@ -338,6 +347,34 @@ TBitmap BmpReader::Read(const uint8_t* data, size_t size) {
     bitmap.pixels_ = std::move(pixels);
     bitmap.palette_ = std::move(palette);
     return bitmap;
+}
+
+BmpShape BmpReader::ReadShape(const std::string& path) {
+    InputFile file(path);
+    std::vector<uint8_t> bytes;
+    const std::optional<uint64_t> length = file.RegularSize();
+    // The headers of a regular file in one read; of anything else, the first two bytes first.
+    file.ReadInto(bytes, length ? kLayoutBytes : 2);
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Fail();
+    Layout l;
+    bool whole = true;
+    if (length) {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(*length, kMaxFileBytes));
+        // A file that is shorter than it said is read as LoadFromFile would read it.
+        whole = bytes.size() < std::min(size, kLayoutBytes);
+        if (!whole) {
+            l = ReadLayout(bytes.data(), size);
+            whole = l.compression == kRle8 || l.compression == kRle4;
+        }
+    }
+    if (whole) {
+        file.ReadInto(bytes, kMaxFileBytes - bytes.size());
+        l = ReadLayout(bytes.data(), bytes.size());
+        if (l.compression == kRle8 || l.compression == kRle4)
+            RleDecoder(bytes.data() + l.pixelOffset, bytes.size() - l.pixelOffset, l, nullptr).Run();
+    }
+    return {static_cast<int32_t>(l.width), static_cast<int32_t>(l.height),
+            PixelFormatOf(l.bitCount, l.hasMasks, l.masks)};
 }
 
 void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {

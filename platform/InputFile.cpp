@@ -3,35 +3,68 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+// Reads of a file of unknown length grow the buffer by this much at a time, so a short file
+// never costs `count` bytes of memory.
 constexpr size_t kChunkBytes = size_t{1} << 16;
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "rb")) {
-    if (!file_) throw FileOpenError(path_);
+InputFile::InputFile(const std::string& path) : path_(path) {
+    do {
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) throw FileOpenError(path_);
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
 }
 
+InputFile::~InputFile() { close(fd_); }
+
 void InputFile::ReadInto(std::vector<uint8_t>& bytes, size_t count) {
-    // Grow in chunks, so a file shorter than `count` never costs `count` bytes of memory.
     size_t used = bytes.size();
+    if (peeked_ >= 0 && count > 0) {
+        bytes.push_back(static_cast<uint8_t>(peeked_));
+        peeked_ = -1;
+        ++used;
+        --count;
+    }
     while (count > 0) {
-        const size_t want = std::min(kChunkBytes, count);
+        // A regular file is asked for what it holds, and one byte more to see that it ends
+        // there; anything else in chunks.
+        const uint64_t expected = size_ && *size_ >= position_ ? *size_ - position_ + 1 : kChunkBytes;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(count, expected));
         bytes.resize(used + want);
-        const size_t got = std::fread(bytes.data() + used, 1, want, file_.get());
-        used += got;
-        count -= got;
-        if (got < want) break;
+        const ssize_t got = read(fd_, bytes.data() + used, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // A folder opens and fails only when read: any read error is a failed open.
+            bytes.resize(used);
+            throw FileOpenError(path_);
+        }
+        used += static_cast<size_t>(got);
+        position_ += static_cast<uint64_t>(got);
+        count -= static_cast<size_t>(got);
+        if (got == 0 || (size_ && static_cast<size_t>(got) < want && position_ >= *size_)) break;
     }
     bytes.resize(used);
-    // A folder opens on some systems and fails only when read: any read error is a failed open.
-    if (std::ferror(file_.get())) throw FileOpenError(path_);
 }
 
 bool InputFile::AtEnd() {
-    const int next = std::fgetc(file_.get());
-    if (std::ferror(file_.get())) throw FileOpenError(path_);
-    if (next == EOF) return true;
-    std::ungetc(next, file_.get());
+    if (peeked_ >= 0) return false;
+    uint8_t next = 0;
+    ssize_t got;
+    do {
+        got = read(fd_, &next, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw FileOpenError(path_);
+    if (got == 0) return true;
+    ++position_;
+    peeked_ = next;
     return false;
 }

@@ -2,8 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,9 @@ class InputFile {
 public:
     // Opens `path`. Throws FileOpenError ("Cannot open file <path>") when it cannot.
     explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
     // Appends up to `count` further bytes to `bytes`, fewer only at the end of the file.
     // Throws FileOpenError when reading fails; a folder cannot be read.
@@ -21,10 +23,14 @@ public:
     // Whether every byte of the file has been read.
     bool AtEnd();
 
+    // The length of a regular file in bytes, as it was when opened; nothing for anything else
+    // (a folder, a device, a pipe).
+    std::optional<uint64_t> RegularSize() const { return size_; }
+
 private:
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
     std::string path_;
-    std::unique_ptr<std::FILE, Closer> file_;
+    int fd_ = -1;
+    std::optional<uint64_t> size_;
+    uint64_t position_ = 0;
+    int peeked_ = -1;  // a byte AtEnd read ahead, or -1
 };

@@ -76,41 +76,59 @@ TEST(TPrecKelvAddImage, ReturnsTheCountAndReportsAWrongLength) {
     EXPECT_EQ(Values(net.Data().At(4)), (std::vector<int32_t>{0, 0, 0}));
 }
 
-TEST(TPrecKelvAddImage, StoresAFreshCopyAndMarksTheCodesOutOfDate) {
+TEST(TPrecKelvAddImage, StoresACopyAndMarksTheCodesOutOfDate) {
     TPrecKelv net;
     net.SetParams(3, 10, -1);
     TArray picture = Vec({1, 2, 3});
     net.AddImage(picture);
     net.BuildCodes();
     ASSERT_FALSE(net.Modified());
-    net.AddImage(picture);
+    net.AddImage(std::move(picture));
     EXPECT_TRUE(net.Modified());
+    picture = Vec({4, 5, 6});
     picture[0] = 99;
-    EXPECT_EQ(picture.UseCount(), 1);
     EXPECT_EQ(Values(net.Data().At(0)), (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_FALSE(net.Data().At(0).SharesWith(net.Data().At(1)));
+    EXPECT_EQ(Values(net.Data().At(1)), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_NE(net.Data().At(0).Bytes(), net.Data().At(1).Bytes());
 }
 
-TEST(TPrecKelvAddImage, AGivenUpVectorIsKeptOnlyWhenNobodyElseHoldsIt) {
-    TPrecKelv net;
-    net.SetParams(3, 10, -1);
-    TArray alone = Vec({1, 2, 3});
-    const int32_t* storage = alone.Data();
-    EXPECT_EQ(net.AddImage(std::move(alone)), 1);
-    EXPECT_TRUE(alone.Empty());
-    EXPECT_EQ(net.Data().At(0).Data(), storage);  // taken over, not copied
+TEST(TPrecKelvAddImage, StoredPicturesCannotBeWrittenThroughAHandleGetGaveOut) {
+    // Once a write through such a handle changed the int vector but not the byte copy the
+    // search read, and the fast and the literal search disagreed.
+    for (int32_t extra : {7, 300}) {  // a byte picture, and one kept as ints
+        TPrecKelv net;
+        net.SetParams(3, 10, -1);
+        net.AddImage(Vec({1, 2, extra}));
+        net.AddImage(Vec({4, 5, 6}));
+        TArray handle;
+        net.Data().Get(0, handle);
+        handle[0] = 4;
+        handle[1] = 5;
+        handle[2] = 6;
+        EXPECT_EQ(Values(net.Data().At(0)), (std::vector<int32_t>{1, 2, extra})) << extra;
+        const TArray query = Vec({1, 2, 0});
+        EXPECT_EQ(net.Recognize(query), 0) << extra;
+        EXPECT_EQ(net.RecognizeLiteral(query), 0) << extra;
+    }
+}
 
-    TArray shared = Vec({4, 5, 6});
-    TArray other = shared;
-    net.AddImage(std::move(shared));
-    other[0] = 99;  // the other holder's vector is not the stored one
-    EXPECT_EQ(Values(net.Data().At(1)), (std::vector<int32_t>{4, 5, 6}));
-
+TEST(TPrecKelvAddImage, AddImageBytesWritesAPictureInPlace) {
     MessageRecorder messages;
-    net.AddImage(Vec({7}));  // the wrong length is copied and reported as before
-    EXPECT_EQ(messages.texts, Texts{"ERROR IN TPrecKelv.AddImage. Length(cIm)<>N"});
-    EXPECT_EQ(Values(net.Data().At(2)), (std::vector<int32_t>{7, 0, 0}));
+    TPrecKelv net;
+    net.SetParams(4, 10, -1);
+    net.AddImage(Vec({1, 2, 3, 4}));
+    net.BuildCodes();
+    ASSERT_FALSE(net.Modified());
+    EXPECT_EQ(net.AddImageBytes([](uint8_t* place) { place[2] = 255; }), 2);
     EXPECT_TRUE(net.Modified());
+    EXPECT_EQ(net.AddImageBytes(nullptr), 3);
+    EXPECT_EQ(Values(net.Data().At(1)), (std::vector<int32_t>{0, 0, 255, 0}));
+    EXPECT_EQ(Values(net.Data().At(2)), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_TRUE(net.Data().At(1).IsBytes());
+    EXPECT_TRUE(messages.texts.empty());
+
+    net.SetParams(0, 10, -1);  // no elements: nothing stored, nothing to write
+    EXPECT_EQ(net.AddImageBytes([](uint8_t*) { FAIL(); }), 0);
 }
 
 TEST(TPrecKelvAddImage, NoElementsMeansNothingStored) {
@@ -132,6 +150,9 @@ TEST(TPrecKelvAddImage, FullStoreSaysSoAndKeepsItsCount) {
     EXPECT_EQ(net.AddImage(Vec({7})), 100001);
     EXPECT_EQ(messages.texts,
               Texts{"ERROR IN TPrecKelv.AddImage. FListData is full (100001 pictures)"});
+    EXPECT_EQ(net.AddImageBytes([](uint8_t*) { FAIL() << "no room to write"; }), 100001);
+    EXPECT_EQ(messages.texts,
+              Texts(2, "ERROR IN TPrecKelv.AddImage. FListData is full (100001 pictures)"));
     EXPECT_EQ(net.Data().At(100000)[0], 100000);
 }
 
@@ -293,9 +314,8 @@ TEST(TPrecKelvCode, BuildCodesGivesEveryPictureACodeOfItsOwn) {
     ASSERT_EQ(net.Codes().Count(), 12);
     std::vector<std::vector<int32_t>> first;
     for (int32_t k = 0; k < 12; ++k) {
-        const TArray& code = net.Codes().At(k);
+        const StoredVector& code = net.Codes().At(k);
         EXPECT_EQ(Values(code), (std::vector<int32_t>{k % 10, k / 10, 0})) << k;
-        EXPECT_EQ(code.UseCount(), 1) << k;
         first.push_back(Values(code));
     }
     net.BuildCodes();
@@ -303,11 +323,8 @@ TEST(TPrecKelvCode, BuildCodesGivesEveryPictureACodeOfItsOwn) {
 
     TArray handle;
     net.Codes().Get(4, handle);
-    handle[0] = 9;  // a write into one code's storage reaches no other code
-    for (int32_t k = 0; k < 12; ++k) {
-        if (k == 4) continue;
-        EXPECT_EQ(Values(net.Codes().At(k)), first[k]) << k;
-    }
+    handle[0] = 9;  // a write through a handle Get gave out reaches no stored code
+    for (int32_t k = 0; k < 12; ++k) EXPECT_EQ(Values(net.Codes().At(k)), first[k]) << k;
     EXPECT_TRUE(messages.texts.empty());
 }
 
@@ -324,7 +341,8 @@ TEST(TPrecKelvCode, Base2000WithFourDigitsWrapsYetKeepsTheTopDigitZero) {
     ASSERT_EQ(net.CodeLen(), 4);
     EXPECT_LT(TPrecKelv::Power(2000, 3), 0);
     for (int32_t k = 0; k < net.Codes().Count(); ++k) {
-        const TArray& code = net.Codes().At(k);
+        TArray code;
+        net.Codes().Get(k, code);
         ASSERT_EQ(code[3], 0) << k;
         ASSERT_EQ(net.Decoder(code), k) << k;
     }

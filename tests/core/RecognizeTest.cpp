@@ -1,5 +1,6 @@
 #include "PrecKelvf.h"
 
+#include "MatchCount.h"
 #include "MessageRecorder.h"
 #include "Vectors.h"
 
@@ -8,6 +9,7 @@
 #include <cfloat>
 #include <climits>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,27 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
+// The way of counting with this name, or nothing when this processor cannot run it.
+const MatchKernels* KernelNamed(const std::string& name) {
+    for (const MatchKernels* k : AvailableKernels())
+        if (name == k->name) return k;
+    return nullptr;
+}
+
+// Every way of counting there is; each runs where the processor has it.
+const char* const kKernelNames[] = {"avx2", "sse2", "plain"};
+
 struct Literal {
+    static constexpr const char* kKernel = nullptr;
     static int32_t Run(TPrecKelv& net, const TArray& query) { return net.RecognizeLiteral(query); }
 };
+template <const char* const* Name>
 struct Fast {
-    static int32_t Run(TPrecKelv& net, const TArray& query) { return net.Recognize(query); }
+    static constexpr const char* kKernel = *Name;
+    static int32_t Run(TPrecKelv& net, const TArray& query) {
+        net.UseKernels(*KernelNamed(kKernel));
+        return net.Recognize(query);
+    }
 };
 
 // A classifier of N-element pictures with code base Q, holding `pictures` in order.
@@ -41,12 +59,16 @@ TArray MatchingIn(const TArray& query, int32_t m) {
 template <class Way>
 class Recognition : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (Way::kKernel != nullptr && KernelNamed(Way::kKernel) == nullptr)
+            GTEST_SKIP() << "this processor has no " << Way::kKernel;
+    }
     int32_t Run(const TArray& query) { return Way::Run(net, query); }
     TPrecKelv net;
     MessageRecorder messages;
 };
 
-using Ways = ::testing::Types<Literal, Fast>;
+using Ways = ::testing::Types<Literal, Fast<&kKernelNames[0]>, Fast<&kKernelNames[1]>, Fast<&kKernelNames[2]>>;
 TYPED_TEST_SUITE(Recognition, Ways);
 
 TYPED_TEST(Recognition, TwoPicturesOfThreeElements) {
@@ -192,22 +214,29 @@ struct Store {
     int32_t lo, hi;  // element values drawn from lo..hi
     int32_t noise;   // positions of a stored picture changed to make a query
     int32_t queries = 12;  // such queries, besides a few fixed ones
+    // Every so many pictures one element is set to 256, which keeps that picture in ints while
+    // the others are bytes (0: none).
+    int32_t intEvery = 0;
 };
 
 void PrintTo(const Store& s, std::ostream* os) { *os << s.name; }
 
-class SameIndex : public ::testing::TestWithParam<Store> {};
+class SameIndex : public ::testing::TestWithParam<std::tuple<Store, const char*>> {};
 
 TEST_P(SameIndex, FastEqualsLiteral) {
-    const Store s = GetParam();
+    const Store s = std::get<0>(GetParam());
+    const MatchKernels* kernels = KernelNamed(std::get<1>(GetParam()));
+    if (kernels == nullptr) GTEST_SKIP() << "this processor has no " << std::get<1>(GetParam());
     MessageRecorder messages;
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int32_t> value(s.lo, s.hi);
     TPrecKelv net;
+    net.UseKernels(*kernels);
     net.SetParams(s.n, s.q, s.planned);
     for (int32_t k = 0; k < s.count; ++k) {
         TArray p(s.n);
         for (int32_t v = 0; v < s.n; ++v) p[v] = value(rng);
+        if (s.intEvery > 0 && k % s.intEvery == 0 && s.n > 0) p[k % s.n] = 256;
         net.AddImage(p);
     }
     std::vector<TArray> queries{TArray(), Vec({s.lo}), Vec({INT_MIN, INT_MAX, -1, 256})};
@@ -217,6 +246,10 @@ TEST_P(SameIndex, FastEqualsLiteral) {
         q.SetLength(s.n + (i % 3) - 1);  // a private copy one shorter, as long, one longer
         for (int32_t j = 0; j < s.noise && q.Length() > 0; ++j) {
             q[static_cast<int32_t>(rng() % static_cast<uint32_t>(q.Length()))] = value(rng);
+        }
+        // Every fourth query also holds values no byte can equal.
+        for (int32_t j = 0; i % 4 == 3 && j < 3 && q.Length() > 0; ++j) {
+            q[static_cast<int32_t>(rng() % static_cast<uint32_t>(q.Length()))] = j == 0 ? -1 : 256 * j;
         }
         queries.push_back(q);
     }
@@ -228,20 +261,25 @@ TEST_P(SameIndex, FastEqualsLiteral) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, SameIndex,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         Store{"bytes", 64, 2000, -100, 300, 0, 255, 20},
         Store{"fewValues", 12, 10, -1, 150, 0, 2, 3},  // many ties and shared bins
         Store{"negatives", 8, 3, -1, 200, -3, 3, 2},
         Store{"wide", 6, 7, -1, 120, INT_MIN, INT_MAX, 1},
         Store{"mixed", 40, 2000, -100, 50, -1, 256, 5},  // bytes but for a few elements
+        Store{"someInts", 40, 2000, -100, 90, 0, 3, 5, 12, 3},  // byte pictures and int ones
         Store{"oneElementBase2", 1, 2, -1, 100, 0, 3, 0},
         Store{"twoDigitsPlanned", 5, 10, 5000, 30, 0, 1, 1},
         Store{"largeQ", 4, 100000, -1, 300, 0, 5, 1},
         Store{"emptyStore", 3, 10, -1, 0, 0, 1, 0},
         // Large enough to be counted on more than one thread, on either path.
         Store{"threadsBytes", 10201, 2000, -100, 420, 0, 255, 3000, 2},
-        Store{"threadsInts", 10201, 2000, -100, 420, -1, 255, 3000, 2}),
-    [](const ::testing::TestParamInfo<Store>& info) { return std::string(info.param.name); });
+        Store{"threadsInts", 10201, 2000, -100, 420, -1, 255, 3000, 2},
+        Store{"threadsSomeInts", 10201, 2000, -100, 420, 0, 255, 3000, 4, 5}),
+        ::testing::ValuesIn(kKernelNames)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+    });
 
 // Stores whose scores sum to exactly 0 on paper, with the well-matching picture at every place.
 TEST(SameIndexNearZero, EveryPlaceOfTheMatchingPicture) {

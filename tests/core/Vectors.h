@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AraList.h"
 #include "TArray.h"
 
 #include <cstdint>
@@ -17,4 +18,11 @@ inline TArray Vec(std::initializer_list<int32_t> values) {
 // The elements of `v`, for comparing with EXPECT_EQ.
 inline std::vector<int32_t> Values(const TArray& v) {
     return std::vector<int32_t>(v.Data(), v.Data() + v.Length());
+}
+
+// The elements of a stored vector, whatever its form.
+inline std::vector<int32_t> Values(const StoredVector& v) {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < v.Length(); ++i) out.push_back(v[i]);
+    return out;
 }

@@ -127,6 +127,7 @@ TEST_F(ImageVectorsTest, EachPictureIsStoredWithItsOwnBytesAndZerosAfter) {
     net.SetParams(N, Q, -100);
     GetDateFromImages(list, net, N);
     ASSERT_EQ(net.Data().Count(), 2);
+    EXPECT_TRUE(net.Data().AllBytes());  // a byte an element, written straight into the store
     EXPECT_EQ(Stored(net, 0), (std::vector<int32_t>{10, 11, 12, 13, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Stored(net, 1), (std::vector<int32_t>{99, 0, 0, 0, 0, 0, 0, 0, 0}));
 

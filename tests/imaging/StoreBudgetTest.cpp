@@ -15,11 +15,25 @@ struct AvailableBytes {
     ~AvailableBytes() { SetAvailableMemoryForTesting(std::nullopt); }
 };
 
+// What a build of `pictures` pictures of n elements needs: the store and a search of it.
+uint64_t Needed(int32_t n, uint64_t pictures) {
+    return TPrecKelv::StoreBytes(n, pictures) + TPrecKelv::SearchBytes(n, pictures);
+}
+
+TEST(StoreBudget, CountsTheStoreAndTheSearch) {
+    // A byte an element and a little per picture, and the search's own memory on top: at
+    // least the query (4 bytes an element) and a score per picture, less than the 18 bytes
+    // an element a search once took.
+    EXPECT_GE(TPrecKelv::StoreBytes(10201, 1000), 1000u * 10201);
+    EXPECT_LE(TPrecKelv::StoreBytes(10201, 100000), 100000u * (10201 + 64) + (uint64_t{40} << 20));
+    EXPECT_GE(TPrecKelv::SearchBytes(20000000, 2), 4u * 20000000);
+    EXPECT_LT(TPrecKelv::SearchBytes(20000000, 2), 18u * 20000000);
+    EXPECT_GE(TPrecKelv::SearchBytes(1, 100000), 100000u * 16);
+}
+
 TEST(StoreBudget, RefusesWhatWouldNotFit) {
-    const uint64_t perPicture = TPrecKelv::BytesPerPicture(10201);
-    EXPECT_GE(perPicture, 10201u * 5);
     {
-        AvailableBytes limit(perPicture * 100);
+        AvailableBytes limit(Needed(10201, 100));
         EXPECT_NO_THROW(CheckStoreFits(10201, 100));
         try {
             CheckStoreFits(10201, 101);
@@ -28,6 +42,11 @@ TEST(StoreBudget, RefusesWhatWouldNotFit) {
             EXPECT_EQ(std::string(e.what()).rfind("Недостаточно памяти для сети: 101 изображений по 10201 элементов", 0), 0u)
                 << e.what();
         }
+    }
+    {
+        // Room for the store alone is not enough: the first search would fail.
+        AvailableBytes limit(TPrecKelv::StoreBytes(20000000, 2));
+        EXPECT_THROW(CheckStoreFits(20000000, 2), OutOfMemoryError);
     }
     {
         // A machine that cannot tell its free memory is not refused on a guess.

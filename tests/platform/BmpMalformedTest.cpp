@@ -2,8 +2,10 @@
 // the test from a good file with one thing broken, plus the kept files of tests/data/bad.
 
 #include "BmpBytes.h"
+#include "BmpReader.h"
 #include "BmpWriter.h"
 #include "Errors.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,32 @@ TEST(BmpMalformed, EveryBrokenFileIsRefused) {
     }
 }
 
+// The build's first pass reads a file's shape without its pixels; it must refuse every file a
+// load refuses, with the same error.
+TEST(BmpMalformed, ReadingTheShapeRefusesWhatALoadRefuses) {
+    TempDir dir;
+    for (const BadCase& c : kBad) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("bad.bmp");
+        ASSERT_TRUE(WriteFileBytes(path, c.make()));
+        EXPECT_THROW(BmpReader::ReadShape(path), InvalidBitmapError);
+    }
+    const std::vector<uint8_t> good = Rle8({0x04, 0x01, 0x00, 0x01});
+    ASSERT_TRUE(WriteFileBytes(dir.File("good.bmp"), good));
+    const BmpShape shape = BmpReader::ReadShape(dir.File("good.bmp"));
+    EXPECT_GT(shape.width, 0);
+    EXPECT_EQ(shape.format, TPixelFormat::pf8bit);
+
+    for (const std::string& name : {std::string("missing.bmp"), std::string()}) {
+        try {
+            BmpReader::ReadShape(dir.File(name));  // a file that is not there, and a folder
+            ADD_FAILURE() << "read " << name;
+        } catch (const FileOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.File(name));
+        }
+    }
+}
+
 TEST(BmpMalformed, KeptBadFilesAreRefused) {
     const std::filesystem::path folder = std::filesystem::path(PARCEPT_TEST_DATA) / "bad";
     int count = 0;
@@ -213,6 +241,7 @@ TEST(BmpMalformed, KeptBadFilesAreRefused) {
         SCOPED_TRACE(entry.path().filename().string());
         TBitmap bitmap;
         EXPECT_THROW(bitmap.LoadFromFile(entry.path().string()), InvalidBitmapError);
+        EXPECT_THROW(BmpReader::ReadShape(entry.path().string()), InvalidBitmapError);
         ++count;
     }
     EXPECT_GE(count, 5);

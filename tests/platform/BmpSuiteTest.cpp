@@ -2,6 +2,7 @@
 // format, paints as the suite's reference rendering shows, and keeps its row bytes.
 
 #include "Bitmap.h"
+#include "BmpReader.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,11 @@ TEST_P(GoodSuiteFile, LoadsWithSizeFormatAndColours) {
     EXPECT_EQ(bitmap.Height(), c.height);
     EXPECT_EQ(PixelFormatName(bitmap.PixelFormat()), std::string(PixelFormatName(c.format)));
     EXPECT_EQ(bitmap.RowBytes(), ((static_cast<size_t>(c.width) * bitmap.BitCount() + 31) / 32) * 4);
+    // The shape alone, as a build's first pass reads it, says the same.
+    const BmpShape shape = BmpReader::ReadShape(kSuite + "good/" + c.file);
+    EXPECT_EQ(shape.width, c.width);
+    EXPECT_EQ(shape.height, c.height);
+    EXPECT_EQ(shape.format, c.format);
     if (c.reference == nullptr) return;
 
     int32_t refWidth = 0, refHeight = 0;
