@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -64,13 +65,15 @@ constexpr int64_t kFrameBoundsSlack = 8;
 [[noreturn]] void Invalid() { throw InvalidGraphicError(kInvalidMetafile); }
 
 // The description (nDescription UTF-16 characters at offDescription) must lie inside the
-// header record, after its fixed part; an offset with no characters must be 0 or inside too.
-// The converter reads it without looking.
+// header record, after its fixed part. The converter reads it without looking, and reads a
+// character even when there are none, so an offset with no characters must be 0 or leave
+// room for one.
 bool DescriptionInsideHeader(const QByteArray& bytes) {
     const uint64_t headerSize = Read32(bytes, 4);
     const uint64_t count = Read32(bytes, 60), offset = Read32(bytes, 64);
     if (count == 0 && offset == 0) return true;
-    return offset >= static_cast<uint64_t>(kEmfMinHeader) && offset + 2 * count <= headerSize;
+    return offset >= static_cast<uint64_t>(kEmfMinHeader) &&
+           offset + 2 * std::max<uint64_t>(count, 1) <= headerSize;
 }
 
 // A comment's data (cbData bytes after its 12 bytes of record header) must lie inside the
