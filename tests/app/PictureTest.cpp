@@ -114,6 +114,29 @@ QByteArray WithRecordAfterHeader(const QByteArray& emf, const QByteArray& record
     return With32(out, 52, Get32(emf, 52) + 1);
 }
 
+// The EMF of MakeEmfHalves with `record` inserted before its end-of-file record (20 bytes).
+QByteArray WithRecordBeforeEnd(const QByteArray& emf, const QByteArray& record) {
+    QByteArray out = emf;
+    out.insert(emf.size() - 20, record);
+    out = With32(out, 48, Get32(emf, 48) + static_cast<uint32_t>(record.size()));
+    return With32(out, 52, Get32(emf, 52) + 1);
+}
+
+// An EMR_EXTTEXTOUTW record writing `text` (ASCII, an even number of characters) at (x, y).
+QByteArray EmfText(const QByteArray& text, uint32_t x, uint32_t y) {
+    const auto count = static_cast<uint32_t>(text.size());
+    const uint32_t stringAt = 76, dxAt = stringAt + 2 * count;
+    QByteArray record = Le32(84) + Le32(dxAt + 4 * count);
+    for (int i = 0; i < 4; ++i) record += Le32(0);  // bounds
+    record += Le32(1) + Le32(0) + Le32(0);          // graphics mode, scales
+    record += Le32(x) + Le32(y) + Le32(count) + Le32(stringAt) + Le32(0);
+    for (int i = 0; i < 4; ++i) record += Le32(0);  // clipping rectangle
+    record += Le32(dxAt);
+    for (const char c : text) record += QByteArray(1, c) + QByteArray(1, '\0');
+    for (uint32_t i = 0; i < count; ++i) record += Le32(8);
+    return record;
+}
+
 // An EMR_COMMENT record holding `data` (a multiple of 4 bytes) that says it holds `declared`.
 QByteArray EmfComment(const QByteArray& data, uint32_t declared) {
     return Le32(70) + Le32(12 + static_cast<uint32_t>(data.size())) + Le32(declared) + data;
@@ -184,6 +207,7 @@ private slots:
     void badFileKeepsOldPicture_data();
     void badFileKeepsOldPicture();
     void jpegBuffersAreCheckedBeforeDecoding();
+    void metafileTextIsDrawn();
     void paintsEveryBitmapLayout_data();
     void paintsEveryBitmapLayout();
     void bitmapOfAnotherKindIsEmpty();
@@ -422,6 +446,16 @@ void PictureTest::jpegBuffersAreCheckedBeforeDecoding() {
     // In this process, so the refusal is our check's and not the helper's limits: libjpeg
     // would reserve 1.5 GB for the coefficients and spend seconds on the picture.
     QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, DecodeJpeg(ProgressiveJpeg(16000, 16000)));
+}
+
+void PictureTest::metafileTextIsDrawn() {
+    // Text needs fonts, which the helper sets up only for a picture that has text.
+    const QByteArray plain = MakeEmfHalves(120, 40, kRed, kBlue);
+    TPicture withText, without;
+    withText.LoadFromFile(Put(dir_, "text.emf", WithRecordBeforeEnd(plain, EmfText("HHHHHHHH", 4, 4))));
+    without.LoadFromFile(Put(dir_, "no-text.emf", plain));
+    QCOMPARE(withText.size(), QSize(120, 40));
+    QVERIFY(Rendered(withText) != Rendered(without));
 }
 
 void PictureTest::paintsEveryBitmapLayout_data() {
