@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -36,24 +37,28 @@ int EntryCount(const QByteArray& bytes) {
     return static_cast<int>(count);
 }
 
-// The size the decoder gives entry `index`, read from the directory and the image's own header
-// without decoding it: a PNG image has the size its IHDR chunk states; a bitmap image the
-// directory's width and height, where 0 stands for the header's (whose height counts the
-// mask's rows too). -1 when the image does not lie inside the file or its header is cut short.
-int64_t EntryArea(const QByteArray& bytes, int index) {
+// The number of pixels the decoder gives entry `index`, read from the directory and the image's
+// own header without decoding it: a PNG image has the size its IHDR chunk states; a bitmap
+// image the directory's width and height, where 0 stands for the header's (whose height counts
+// the mask's rows too). Nothing when the image does not lie inside the file or its header is
+// cut short.
+std::optional<uint64_t> EntryArea(const QByteArray& bytes, int index) {
     const auto* file = reinterpret_cast<const uchar*>(bytes.constData());
     const uchar* entry = file + kDirectoryHeader + kDirectoryEntry * index;
     const uint64_t length = Read32(entry + 8), offset = Read32(entry + 12);
-    if (offset + length > static_cast<uint64_t>(bytes.size())) return -1;
+    if (offset + length > static_cast<uint64_t>(bytes.size())) return std::nullopt;
     const uchar* image = file + offset;
     if (length >= 24 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), image))
-        return int64_t{Read32BigEndian(image + 16)} * Read32BigEndian(image + 20);
-    if (length < 12) return -1;
-    int64_t width = entry[0], height = entry[1];
+        return uint64_t{Read32BigEndian(image + 16)} * Read32BigEndian(image + 20);
+    if (length < 12) return std::nullopt;
+    uint64_t width = entry[0], height = entry[1];
     if (width == 0 || height == 0) {
-        if (length < 16 || Read32(image) < 16) return -1;
-        if (width == 0) width = std::abs(int64_t{static_cast<int32_t>(Read32(image + 4))});
-        if (height == 0) height = std::abs(int64_t{static_cast<int32_t>(Read32(image + 8))}) / 2;
+        if (length < 16 || Read32(image) < 16) return std::nullopt;
+        const auto magnitude = [](uint32_t v) {
+            return static_cast<uint64_t>(std::abs(int64_t{static_cast<int32_t>(v)}));
+        };
+        if (width == 0) width = magnitude(Read32(image + 4));
+        if (height == 0) height = magnitude(Read32(image + 8)) / 2;
     }
     return width * height;
 }
@@ -64,13 +69,13 @@ QImage DecodeIcon(const QByteArray& bytes) {
     const int count = EntryCount(bytes);
     if (count == 0) throw InvalidGraphicError(kInvalidIcon);
     int largest = 0;
-    int64_t largestArea = -1;
+    uint64_t largestArea = 0;
     for (int i = 0; i < count; ++i) {
-        const int64_t area = EntryArea(bytes, i);
-        if (area < 0) throw InvalidGraphicError(kInvalidIcon);
-        if (area > largestArea) {
+        const std::optional<uint64_t> area = EntryArea(bytes, i);
+        if (!area) throw InvalidGraphicError(kInvalidIcon);
+        if (i == 0 || *area > largestArea) {
             largest = i;
-            largestArea = area;
+            largestArea = *area;
         }
     }
     QBuffer buffer;
