@@ -123,6 +123,10 @@ int Reap(pid_t pid, Clock::time_point deadline, bool& outOfTime) {
 HelperEnd RunHelper(const std::string& path, PictureFormat format, const QByteArray& bytes) {
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
+    // Everything that may fail to allocate comes before the helper starts, so that nothing
+    // can leave it unwaited for.
+    std::vector<char> chunk(size_t{1} << 16);
+    ReplyReader reader;
     Descriptor input(InputFile(bytes));
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw OutOfMemoryError();
@@ -142,9 +146,7 @@ HelperEnd RunHelper(const std::string& path, PictureFormat format, const QByteAr
     if (spawned != 0) throw FileOpenError(path);
 
     HelperEnd end;
-    ReplyReader reader;
     fcntl(output.get(), F_SETFL, fcntl(output.get(), F_GETFL) | O_NONBLOCK);
-    std::vector<char> chunk(size_t{1} << 16);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {

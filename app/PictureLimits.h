@@ -27,7 +27,8 @@ inline constexpr int kDecoderCpuSeconds = 5;
 // Address space the helper may map: room for the largest picture the caps allow (1 GiB of
 // pixels) next to the decoder's own buffers and the libraries.
 inline constexpr uint64_t kDecoderAddressSpaceBytes = uint64_t{2} << 30;
-// Time the loader waits for the helper's whole answer (milliseconds). Twice the CPU time, so a
-// helper slowed down by a busy machine still finishes, and one that waits for nothing does not
-// keep the window frozen.
-inline constexpr int kDecoderWaitMilliseconds = 2 * kDecoderCpuSeconds * 1000;
+// Time the loader waits for the helper's whole answer (milliseconds). The CPU-time limit stops
+// a helper that computes too long; this stops one that waits for nothing, and leaves a helper
+// slowed down by a busy machine (whose CPU time is only a part of the time it takes) room to
+// finish.
+inline constexpr int kDecoderWaitMilliseconds = 6 * kDecoderCpuSeconds * 1000;
