@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "PictureLimits.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,24 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 void OutputMessage(j_common_ptr) {}
 
 enum class Outcome { Decoded, Damaged, TooLarge };
+
+// The bytes libjpeg keeps for the coefficients of the whole picture when the file has several
+// scans (progressive files, or components in separate scans): 64 coefficients of 2 bytes a
+// block, every component at its own sampling, rounded up to whole sample groups as libjpeg
+// allocates them. Each component may be sampled at full size, so a file of a few hundred bytes
+// can ask for several times the pixels' own memory here.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+    uint64_t total = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const uint64_t h = static_cast<uint64_t>(std::max(comp.h_samp_factor, 1));
+        const uint64_t v = static_cast<uint64_t>(std::max(comp.v_samp_factor, 1));
+        const uint64_t columns = (uint64_t{comp.width_in_blocks} + h - 1) / h * h;
+        const uint64_t rows = (uint64_t{comp.height_in_blocks} + v - 1) / v * v;
+        total += columns * rows * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return total;
+}
 
 // Adobe writes CMYK inverted (0 is full ink), which is what every CMYK JPEG in practice holds.
 // Converts a row of CMYK samples to 0xAARRGGBB in place (both are 4 bytes a pixel).
@@ -83,6 +102,8 @@ Outcome Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, const uchar
         break;
     }
     if (!FitsPictureLimits(cinfo.image_width, cinfo.image_height)) return Outcome::TooLarge;
+    if (jpeg_has_multiple_scans(&cinfo) && CoefficientBytes(cinfo) > TBitmap::kMaxPixelBytes)
+        return Outcome::TooLarge;
     image = QImage(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
                    format);
     if (image.isNull()) return Outcome::TooLarge;
@@ -115,5 +136,5 @@ QImage DecodeJpeg(const QByteArray& bytes) {
     case Outcome::TooLarge: throw OutOfMemoryError();
     case Outcome::Damaged: break;
     }
-    throw InvalidGraphicError("JPEG error #" + std::to_string(code));
+    throw JpegError(code);
 }

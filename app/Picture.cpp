@@ -1,10 +1,8 @@
 #include "Picture.h"
 
+#include "DecoderProcess.h"
 #include "Errors.h"
-#include "IconDecoder.h"
 #include "InputFile.h"
-#include "JpegDecoder.h"
-#include "MetafileDecoder.h"
 
 #include <QFile>
 
@@ -112,10 +110,12 @@ void TPicture::LoadFromFile(const std::string& path) {
         fresh->bitmap.LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                      static_cast<size_t>(bytes.size()));
         break;
-    case Format::Jpeg: fresh->image = DecodeJpeg(bytes); break;
-    case Format::Icon: fresh->image = DecodeIcon(bytes); break;
-    case Format::Wmf: fresh->image = RenderWmf(bytes); break;
-    case Format::Emf: fresh->image = RenderEmf(bytes); break;
+    // The other kinds go through libraries that were not written for hostile files: each is
+    // decoded in a helper process of its own, under limits.
+    case Format::Jpeg: fresh->image = DecodeInHelper(PictureFormat::Jpeg, bytes); break;
+    case Format::Icon: fresh->image = DecodeInHelper(PictureFormat::Icon, bytes); break;
+    case Format::Wmf: fresh->image = DecodeInHelper(PictureFormat::Wmf, bytes); break;
+    case Format::Emf: fresh->image = DecodeInHelper(PictureFormat::Emf, bytes); break;
     }
     content_ = std::move(fresh);
     kind_ = KindOf(format);

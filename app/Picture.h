@@ -30,7 +30,9 @@ public:
     // InvalidBitmapError for a bad BMP file, InvalidGraphicError with the kind's own text
     // ("JPEG error #%d", "Icon image is not valid", "Metafile is not valid"), or
     // OutOfMemoryError for a picture beyond the bitmap limits. A path starting with ":" names
-    // a Qt resource.
+    // a Qt resource. JPEG, icon and metafile pictures are decoded in a helper process under
+    // limits (DecoderProcess.h): a helper that fails gives the kind's error, one stopped by a
+    // limit OutOfMemoryError, and FileOpenError names the helper when it cannot be started.
     void LoadFromFile(const std::string& path);
 
     // The bitmap held. When the picture holds nothing or a picture of another kind, that is

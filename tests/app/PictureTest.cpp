@@ -1,5 +1,6 @@
 #include "BmpWriter.h"
 #include "Errors.h"
+#include "JpegDecoder.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
 #include "PictureView.h"
@@ -94,7 +95,89 @@ QString FirstDifference(const QImage& shown, const std::function<QRgb(QPoint)>& 
     return {};
 }
 
-QString JpegError(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
+uint32_t Get32(const QByteArray& bytes, qsizetype at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uchar>(bytes[at + i]);
+    return v;
+}
+QByteArray With32(QByteArray bytes, qsizetype at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+}
+QByteArray Le32(uint32_t v) { return With32(QByteArray(4, '\0'), 0, v); }
+
+// The EMF of MakeEmfHalves with `record` inserted after its header, counted in the header.
+QByteArray WithRecordAfterHeader(const QByteArray& emf, const QByteArray& record) {
+    QByteArray out = emf;
+    out.insert(Get32(emf, 4), record);
+    out = With32(out, 48, Get32(emf, 48) + static_cast<uint32_t>(record.size()));
+    return With32(out, 52, Get32(emf, 52) + 1);
+}
+
+// The EMF of MakeEmfHalves with `record` inserted before its end-of-file record (20 bytes).
+QByteArray WithRecordBeforeEnd(const QByteArray& emf, const QByteArray& record) {
+    QByteArray out = emf;
+    out.insert(emf.size() - 20, record);
+    out = With32(out, 48, Get32(emf, 48) + static_cast<uint32_t>(record.size()));
+    return With32(out, 52, Get32(emf, 52) + 1);
+}
+
+// An EMR_EXTTEXTOUTW record writing `text` (ASCII, an even number of characters) at (x, y).
+QByteArray EmfText(const QByteArray& text, uint32_t x, uint32_t y) {
+    const auto count = static_cast<uint32_t>(text.size());
+    const uint32_t stringAt = 76, dxAt = stringAt + 2 * count;
+    QByteArray record = Le32(84) + Le32(dxAt + 4 * count);
+    for (int i = 0; i < 4; ++i) record += Le32(0);  // bounds
+    record += Le32(1) + Le32(0) + Le32(0);          // graphics mode, scales
+    record += Le32(x) + Le32(y) + Le32(count) + Le32(stringAt) + Le32(0);
+    for (int i = 0; i < 4; ++i) record += Le32(0);  // clipping rectangle
+    record += Le32(dxAt);
+    for (const char c : text) record += QByteArray(1, c) + QByteArray(1, '\0');
+    for (uint32_t i = 0; i < count; ++i) record += Le32(8);
+    return record;
+}
+
+// An EMR_COMMENT record holding `data` (a multiple of 4 bytes) that says it holds `declared`.
+QByteArray EmfComment(const QByteArray& data, uint32_t declared) {
+    return Le32(70) + Le32(12 + static_cast<uint32_t>(data.size())) + Le32(declared) + data;
+}
+
+// A progressive JPEG of 8 x 8 pixels whose frame header then claims `width` x `height`, with
+// its three components sampled at full size.
+QByteArray ProgressiveJpeg(int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(8 * 3, 128);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    const qsizetype frame = bytes.indexOf("\xFF\xC2");  // SOF2: length, precision, height, width
+    bytes[frame + 5] = static_cast<char>(height >> 8);
+    bytes[frame + 6] = static_cast<char>(height & 0xFF);
+    bytes[frame + 7] = static_cast<char>(width >> 8);
+    bytes[frame + 8] = static_cast<char>(width & 0xFF);
+    return bytes;
+}
+
+QString JpegErrorText(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
 
 // Runs `load` and gives the text of the PlatformError it throws ("" when it throws none).
 QString ErrorOf(const std::function<void()>& load) {
@@ -123,6 +206,8 @@ private slots:
     void opensAPathThatIsNotValidText();
     void badFileKeepsOldPicture_data();
     void badFileKeepsOldPicture();
+    void jpegBuffersAreCheckedBeforeDecoding();
+    void metafileTextIsDrawn();
     void paintsEveryBitmapLayout_data();
     void paintsEveryBitmapLayout();
     void bitmapOfAnotherKindIsEmpty();
@@ -191,6 +276,26 @@ void PictureTest::loadsEachKind_data() {
         << static_cast<int>(TPicture::Kind::Metafile) << QSize(40, 30)
         << QList<QPoint>{{5, 15}, {35, 15}} << QList<uint>{kRed, kBlue} << 0;
     QTest::newRow("emf") << "halves.eMf" << MakeEmfHalves(40, 30, kRed, kBlue)
+        << static_cast<int>(TPicture::Kind::Metafile) << QSize(40, 30)
+        << QList<QPoint>{{5, 15}, {35, 15}} << QList<uint>{kRed, kBlue} << 0;
+    // Only the entry shown is decoded: a broken smaller one does not matter (bit count 7).
+    QByteArray brokenSmall = MakeIcon({Filled(16, 16, kGreen, kGreen), Filled(32, 24, kRed, kBlue)});
+    brokenSmall[38 + 14] = 7;
+    QTest::newRow("icon with a broken smaller entry") << "broken-small.ico" << brokenSmall
+        << static_cast<int>(TPicture::Kind::Icon) << QSize(32, 24)
+        << QList<QPoint>{{5, 3}, {20, 20}} << QList<uint>{kRed, kBlue} << 0;
+    // Our checks let through what is sound: a frame with a margin, a description inside the
+    // header, a comment inside its record.
+    const QByteArray emf = MakeEmfHalves(40, 30, kRed, kBlue);
+    QTest::newRow("emf framed twice as tall") << "margin.emf" << With32(emf, 36, 2 * Get32(emf, 36))
+        << static_cast<int>(TPicture::Kind::Metafile) << QSize(40, 60)
+        << QList<QPoint>{{5, 30}, {35, 30}} << QList<uint>{kRed, kBlue} << 0;
+    QTest::newRow("emf with a description") << "described.emf"
+        << With32(With32(emf, 60, 2), 64, 100)  // two characters at 100 of the 108-byte header
+        << static_cast<int>(TPicture::Kind::Metafile) << QSize(40, 30)
+        << QList<QPoint>{{5, 15}, {35, 15}} << QList<uint>{kRed, kBlue} << 0;
+    QTest::newRow("emf with a comment") << "commented.emf"
+        << WithRecordAfterHeader(emf, EmfComment("note", 4))
         << static_cast<int>(TPicture::Kind::Metafile) << QSize(40, 30)
         << QList<QPoint>{{5, 15}, {35, 15}} << QList<uint>{kRed, kBlue} << 0;
 
@@ -284,10 +389,10 @@ void PictureTest::badFileKeepsOldPicture_data() {
     const QByteArray wmf = MakeWmfHalves(40, 30, kRed, kBlue);
     const QByteArray emf = MakeEmfHalves(40, 30, kRed, kBlue);
     QTest::newRow("bmp text") << "text.bmp" << text << "Bitmap image is not valid";
-    QTest::newRow("jpeg text") << "text.jpg" << text << JpegError(JERR_NO_SOI);
-    QTest::newRow("jpeg empty") << "empty.jpeg" << QByteArray() << JpegError(JERR_INPUT_EMPTY);
+    QTest::newRow("jpeg text") << "text.jpg" << text << JpegErrorText(JERR_NO_SOI);
+    QTest::newRow("jpeg empty") << "empty.jpeg" << QByteArray() << JpegErrorText(JERR_INPUT_EMPTY);
     QTest::newRow("jpeg truncated") << "cut.jpg" << jpeg.left(jpeg.size() / 2)
-                                    << JpegError(JWRN_JPEG_EOF);
+                                    << JpegErrorText(JWRN_JPEG_EOF);
     QTest::newRow("icon text") << "text.ico" << text << "Icon image is not valid";
     QTest::newRow("icon truncated") << "cut.ico" << icon.left(icon.size() / 2)
                                     << "Icon image is not valid";
@@ -297,6 +402,29 @@ void PictureTest::badFileKeepsOldPicture_data() {
     QTest::newRow("emf text") << "text.emf" << text << "Metafile is not valid";
     QTest::newRow("emf without end record") << "cut.emf" << emf.left(emf.size() - 20)
                                             << "Metafile is not valid";
+    // What our own checks refuse before a library sees it.
+    const QString invalidMetafile = "Metafile is not valid";
+    QTest::newRow("emf framed five times as tall") << "stretched.emf"
+        << With32(emf, 36, 5 * Get32(emf, 36)) << invalidMetafile;
+    QTest::newRow("emf framed ten times as narrow") << "squeezed.emf"
+        << With32(emf, 32, Get32(emf, 32) / 10) << invalidMetafile;
+    QTest::newRow("emf description past its header") << "description.emf"
+        << With32(emf, 64, 108) << invalidMetafile;
+    QTest::newRow("emf description running out of its header") << "long-description.emf"
+        << With32(With32(emf, 60, 3), 64, 104) << invalidMetafile;
+    QTest::newRow("emf comment longer than its record") << "comment.emf"
+        << WithRecordAfterHeader(emf, EmfComment("note", 5)) << invalidMetafile;
+    // An EMF+ record (type, flags, size, data size) whose data runs past the comment.
+    const QByteArray plus = "EMF+" + QByteArray("\x01\x40\x01\x00", 4) + Le32(16) + Le32(8) + Le32(0);
+    QTest::newRow("emf+ record longer than its comment") << "plus.emf"
+        << WithRecordAfterHeader(emf, EmfComment(plus, static_cast<uint32_t>(plus.size())))
+        << invalidMetafile;
+    QTest::newRow("wmf largest record beyond the file") << "record.wmf"
+        << With32(wmf, 22 + 12, static_cast<uint32_t>(wmf.size())) << invalidMetafile;
+    // The coefficients of three full-size components of 16000 x 16000 take 1.5 GB, more than
+    // the pixels may (16000 x 16000 pixels alone are within the caps).
+    QTest::newRow("jpeg whose coefficients exceed the pixel cap") << "coefficients.jpg"
+        << ProgressiveJpeg(16000, 16000) << "Out of memory";
 }
 
 void PictureTest::badFileKeepsOldPicture() {
@@ -312,6 +440,22 @@ void PictureTest::badFileKeepsOldPicture() {
     QCOMPARE(&picture.Bitmap(), &old);
     QCOMPARE(picture.size(), QSize(4, 3));
     QCOMPARE(Rendered(picture).pixel(3, 2), PositionColour(3, 2));
+}
+
+void PictureTest::jpegBuffersAreCheckedBeforeDecoding() {
+    // In this process, so the refusal is our check's and not the helper's limits: libjpeg
+    // would reserve 1.5 GB for the coefficients and spend seconds on the picture.
+    QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, DecodeJpeg(ProgressiveJpeg(16000, 16000)));
+}
+
+void PictureTest::metafileTextIsDrawn() {
+    // Text needs fonts, which the helper sets up only for a picture that has text.
+    const QByteArray plain = MakeEmfHalves(120, 40, kRed, kBlue);
+    TPicture withText, without;
+    withText.LoadFromFile(Put(dir_, "text.emf", WithRecordBeforeEnd(plain, EmfText("HHHHHHHH", 4, 4))));
+    without.LoadFromFile(Put(dir_, "no-text.emf", plain));
+    QCOMPARE(withText.size(), QSize(120, 40));
+    QVERIFY(Rendered(withText) != Rendered(without));
 }
 
 void PictureTest::paintsEveryBitmapLayout_data() {

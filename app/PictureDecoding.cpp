@@ -1,0 +1,71 @@
+#include "PictureDecoding.h"
+
+#include "Errors.h"
+#include "IconDecoder.h"
+#include "JpegDecoder.h"
+#include "PictureReply.h"
+
+#include <new>
+
+namespace {
+
+constexpr struct {
+    PictureFormat format;
+    const char* name;
+} kNames[] = {
+    {PictureFormat::Jpeg, "jpeg"},
+    {PictureFormat::Icon, "icon"},
+    {PictureFormat::Wmf, "wmf"},
+    {PictureFormat::Emf, "emf"},
+};
+
+QImage Decode(PictureFormat format, const QByteArray& bytes,
+              const std::function<void(const MetafileSvg&)>& beforeRender) {
+    switch (format) {
+    case PictureFormat::Jpeg: return DecodeJpeg(bytes);
+    case PictureFormat::Icon: return DecodeIcon(bytes);
+    case PictureFormat::Wmf:
+    case PictureFormat::Emf: {
+        const MetafileSvg svg = format == PictureFormat::Wmf ? WmfToSvg(bytes) : EmfToSvg(bytes);
+        if (beforeRender) beforeRender(svg);
+        return RenderMetafileSvg(svg);
+    }
+    }
+    throw InvalidGraphicError("unknown picture format");
+}
+
+}  // namespace
+
+const char* FormatName(PictureFormat format) {
+    for (const auto& entry : kNames)
+        if (entry.format == format) return entry.name;
+    return "";
+}
+
+std::optional<PictureFormat> FormatFromName(std::string_view name) {
+    for (const auto& entry : kNames)
+        if (name == entry.name) return entry.format;
+    return std::nullopt;
+}
+
+bool DecodeToReply(PictureFormat format, const QByteArray& bytes,
+                   const std::function<bool(const char*, size_t)>& write,
+                   const std::function<void(const MetafileSvg&)>& beforeRender) {
+    QByteArray error;
+    try {
+        const QImage decoded = Decode(format, bytes, beforeRender);
+        const QImage image = InReplyLayout(decoded);
+        // A picture that could not be converted to a reply layout is out of memory.
+        if (image.isNull() && !decoded.isNull()) throw OutOfMemoryError();
+        return WritePictureReply(image, write);
+    } catch (const JpegError& e) {
+        error = ErrorReply(ReplyStatus::Invalid, e.code());
+    } catch (const InvalidGraphicError&) {
+        error = ErrorReply(ReplyStatus::Invalid, 0);
+    } catch (const OutOfMemoryError&) {
+        error = ErrorReply(ReplyStatus::OutOfMemory, 0);
+    } catch (const std::bad_alloc&) {
+        error = ErrorReply(ReplyStatus::OutOfMemory, 0);
+    }
+    return write(error.constData(), static_cast<size_t>(error.size()));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "MetafileDecoder.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// The picture kinds decoded by the helper process, and the helper's own work: one picture from
+// its bytes to a reply (PictureReply.h).
+
+enum class PictureFormat { Jpeg, Icon, Wmf, Emf };
+
+// The helper's argument that names a format ("jpeg", "icon", "wmf", "emf"), and back.
+const char* FormatName(PictureFormat format);
+std::optional<PictureFormat> FormatFromName(std::string_view name);
+
+// Decodes `bytes` as `format` and sends the reply through `write` (see WritePictureReply):
+// the picture, or the error the decoder gives (a JPEG's with its code), or out of memory.
+// `beforeRender` runs between a metafile's conversion and its drawing. False when `write`
+// could not send everything.
+bool DecodeToReply(PictureFormat format, const QByteArray& bytes,
+                   const std::function<bool(const char*, size_t)>& write,
+                   const std::function<void(const MetafileSvg&)>& beforeRender = {});

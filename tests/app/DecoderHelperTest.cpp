@@ -1,0 +1,241 @@
+// The helper process that decodes JPEG, icon and metafile pictures: the hostile files found by
+// fuzzing, shown in the window through the real loader and helper; helpers that crash, are
+// killed or answer wrongly; and the limits the helper puts on itself.
+
+#include "BmpWriter.h"
+#include "DecoderProcess.h"
+#include "Errors.h"
+#include "Picture.h"
+#include "PictureFixtures.h"
+#include "WindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <jerror.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PARCEPT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARCEPT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+// Selects entry `row` without the user's FileLBClick.
+void SelectQuietly(TForm1& form, int row) {
+    const QSignalBlocker blocker(form.ui.FileLB);
+    form.ui.FileLB->setCurrentRow(row);
+}
+
+QString ErrorOf(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const PlatformError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return {};
+}
+
+bool WriteFile(const std::string& path, const QByteArray& bytes) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A reply header as the helper writes it (little-endian numbers).
+QByteArray ReplyHeader(int status, int layout, int32_t code, uint32_t width, uint32_t height) {
+    QByteArray header("PCDR");
+    header.append(static_cast<char>(status));
+    header.append(static_cast<char>(layout));
+    header.append(2, '\0');
+    for (uint32_t v : {static_cast<uint32_t>(code), width, height})
+        for (int i = 0; i < 4; ++i) header.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return header;
+}
+
+// The bytes as a printf format that writes them exactly.
+QByteArray PrintfEscaped(const QByteArray& bytes) {
+    QByteArray out;
+    for (const char c : bytes) out += QByteArray("\\") + QByteArray::number(static_cast<uchar>(c), 8);
+    return out;
+}
+
+// Puts the real helper back after each test that replaces it.
+struct HelperPath {
+    HelperPath() : saved(PictureDecoderPath()) {}
+    ~HelperPath() { SetPictureDecoderPath(saved); }
+    std::string saved;
+};
+
+}  // namespace
+
+class DecoderHelperTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterJpegKinds(); }
+    void hostileFilesEndInTheirErrorBox();
+    void failingHelpersEndInTheKindsError_data();
+    void failingHelpersEndInTheKindsError();
+    void missingHelperIsNamed();
+    void helperLimitsItself();
+};
+
+void DecoderHelperTest::hostileFilesEndInTheirErrorBox() {
+    const QDir hostile(QStringLiteral(PARCEPT_TEST_DATA "/hostile"));
+    const QStringList files = hostile.entryList({"*.emf", "*.wmf"}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 5);
+
+    CurrentFolder folder;
+    QVERIFY(WriteFileBytes(folder.File("start.bmp"), MakeGrey8({{1, 2, 3}, {4, 5, 6}})));
+    QVERIFY(WriteFile(folder.File("after.emf"), MakeEmfHalves(40, 30, 0xFFFF0000, 0xFF0000FF)));
+    std::string list = "start.bmp\r\n";
+    for (const QString& file : files) list += hostile.filePath(file).toStdString() + "\r\n";
+    list += "after.emf\r\n";
+    QVERIFY(WriteBytes(folder.File("file_list.lst"), list));
+
+    WindowUnderTest w;
+    TForm1& form = *w.form;
+    QVERIFY(w.dialogs->errors.empty());
+    SelectQuietly(form, 0);
+    form.Run(&TForm1::FileLBClick);
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(3, 2));
+
+    for (int i = 0; i < files.size(); ++i) {
+        SelectQuietly(form, i + 1);
+        form.Run(&TForm1::FileLBClick);
+        QCOMPARE(w.dialogs->errors.size(), size_t(i + 1));
+        QCOMPARE(w.dialogs->errors.back().text, QStringLiteral("Metafile is not valid."));
+        // The failed load changed nothing: the old picture and the chosen position stay.
+        QCOMPARE(form.ui.Image->Picture().size(), QSize(3, 2));
+        QCOMPARE(form.SelectedPhoto, 0);
+    }
+    // The window goes on: the next picture shows.
+    SelectQuietly(form, static_cast<int>(files.size()) + 1);
+    form.Run(&TForm1::FileLBClick);
+    QCOMPARE(w.dialogs->errors.size(), size_t(files.size()));
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(40, 30));
+    QCOMPARE(form.SelectedPhoto, static_cast<int32_t>(files.size()) + 1);
+}
+
+void DecoderHelperTest::failingHelpersEndInTheKindsError_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("script");  // the helper's work after it has read its input
+    QTest::addColumn<QString>("message");
+
+    const QString icon = "Icon image is not valid", metafile = "Metafile is not valid";
+    const QString noCode = QStringLiteral("JPEG error #%1").arg(JMSG_NOMESSAGE);
+    const auto reply = [](const QByteArray& bytes) {
+        return "printf '" + PrintfEscaped(bytes) + "'";
+    };
+    // A 1 x 1 picture in the grey layout, whole: the rows of a script that answers rightly.
+    const QByteArray onePixel = ReplyHeader(0, 1, 0, 1, 1) + QByteArray(1, '\x7F');
+
+    QTest::newRow("crash") << "a.ico" << QByteArray("kill -s SEGV $$") << icon;
+    QTest::newRow("abort") << "a.emf" << QByteArray("kill -s ABRT $$") << metafile;
+    QTest::newRow("crash of a jpeg") << "a.jpg" << QByteArray("kill -s SEGV $$") << noCode;
+    QTest::newRow("killed") << "a.wmf" << QByteArray("kill -s KILL $$") << "Out of memory";
+    QTest::newRow("out of cpu time") << "a.ico" << QByteArray("kill -s XCPU $$") << "Out of memory";
+    QTest::newRow("error exit after a whole reply") << "a.ico" << reply(onePixel) + "; exit 1"
+                                                    << icon;
+    QTest::newRow("no reply") << "a.emf" << QByteArray("exit 0") << metafile;
+    QTest::newRow("not a reply") << "a.emf" << QByteArray("echo hello") << metafile;
+    QTest::newRow("cut short") << "a.ico" << reply(onePixel.left(onePixel.size() - 1)) << icon;
+    QTest::newRow("a byte too many") << "a.ico" << reply(onePixel + 'x') << icon;
+    QTest::newRow("unknown layout") << "a.ico" << reply(ReplyHeader(0, 9, 0, 1, 1) + "xxxx")
+                                    << icon;
+    QTest::newRow("unknown status") << "a.ico" << reply(ReplyHeader(7, 0, 0, 0, 0)) << icon;
+    QTest::newRow("beyond the picture limits") << "a.emf"
+        << reply(ReplyHeader(0, 1, 0, 40000, 1)) << metafile;
+    QTest::newRow("premultiplied colour above its alpha") << "a.emf"
+        << reply(ReplyHeader(0, 5, 0, 1, 1) + QByteArray("\x80\x00\x00\x10", 4)) << metafile;
+    QTest::newRow("a code for an icon") << "a.ico" << reply(ReplyHeader(1, 0, 5, 0, 0)) << icon;
+    QTest::newRow("a code libjpeg has not") << "a.jpg" << reply(ReplyHeader(1, 0, 100000, 0, 0))
+                                            << noCode;
+    // The helper's own answers come through as they are.
+    QTest::newRow("jpeg error") << "a.jpg" << reply(ReplyHeader(1, 0, JERR_NO_SOI, 0, 0))
+                                << QStringLiteral("JPEG error #%1").arg(JERR_NO_SOI);
+    QTest::newRow("out of memory") << "a.emf" << reply(ReplyHeader(2, 0, 0, 0, 0))
+                                   << "Out of memory";
+    QTest::newRow("a picture") << "a.ico" << reply(onePixel) << "";
+}
+
+void DecoderHelperTest::failingHelpersEndInTheKindsError() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+
+    CurrentFolder folder;
+    const std::string helper = folder.File("helper.sh");
+    // It reads its whole input first, as the real helper does.
+    QVERIFY(WriteFile(helper, "#!/bin/sh\ncat >/dev/null\n" + script + "\n"));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    const std::string picture = folder.File(file.toStdString());
+    QVERIFY(WriteFile(picture, "some bytes"));
+
+    HelperPath restore;
+    SetPictureDecoderPath(helper);
+    TPicture shown;
+    shown.Bitmap().Assign(4, 3, 24);
+    QCOMPARE(ErrorOf([&] { shown.LoadFromFile(picture); }), message);
+    if (message.isEmpty()) {
+        QCOMPARE(shown.size(), QSize(1, 1));
+    } else {
+        QCOMPARE(shown.kind(), TPicture::Kind::Bitmap);  // the old picture stays
+        QCOMPARE(shown.size(), QSize(4, 3));
+    }
+}
+
+void DecoderHelperTest::missingHelperIsNamed() {
+    CurrentFolder folder;
+    const std::string picture = folder.File("a.jpg");
+    QVERIFY(WriteFile(picture, "some bytes"));
+    HelperPath restore;
+    const std::string missing = folder.File("no-such-helper");
+    SetPictureDecoderPath(missing);
+    TPicture shown;
+    QCOMPARE(ErrorOf([&] { shown.LoadFromFile(picture); }),
+             QString::fromStdString("Cannot open file " + missing));
+    QCOMPARE(shown.kind(), TPicture::Kind::None);
+}
+
+void DecoderHelperTest::helperLimitsItself() {
+    // The real helper, waiting for its input: its limits are in place before it reads any.
+    QProcess helper;
+    helper.start(QString::fromStdString(PictureDecoderPath()), {QStringLiteral("emf")});
+    QVERIFY(helper.waitForStarted());
+    const QString limitsFile = QStringLiteral("/proc/%1/limits").arg(helper.processId());
+    const QRegularExpression cpu(QStringLiteral("^Max cpu time\\s+(\\S+)\\s+(\\S+)"),
+                                 QRegularExpression::MultilineOption);
+    const QRegularExpression space(QStringLiteral("^Max address space\\s+(\\S+)"),
+                                   QRegularExpression::MultilineOption);
+    QString limits;
+    // The helper sets them as its first step; wait for it to get there.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile file(limitsFile);
+            file.open(QIODevice::ReadOnly);
+            limits = QString::fromLatin1(file.readAll());
+            return cpu.match(limits).captured(1) == QStringLiteral("5");
+        }(),
+        10000);
+    QCOMPARE(cpu.match(limits).captured(2), QStringLiteral("6"));
+#ifndef PARCEPT_ADDRESS_SANITIZER  // which needs more address space than that
+    QCOMPARE(space.match(limits).captured(1), QString::number(qint64{2} << 30));
+#endif
+    helper.closeWriteChannel();
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(helper.readAllStandardOutput().left(8), ReplyHeader(1, 0, 0, 0, 0).left(8));
+}
+
+QTEST_MAIN(DecoderHelperTest)
+#include "DecoderHelperTest.moc"
