@@ -18,7 +18,16 @@ QString ApplicationTitle();
 // '.' ("Cannot open file a.lst" -> "Cannot open file a.lst."; "Done." and "Why?" stay).
 QString ErrorBoxText(const std::string& message);
 
+// The error box's second line for an error about the file `path`: the full path of the file
+// (a relative one resolved against the current folder, where it was looked for).
+QString FileDetailText(const std::string& path);
+
+// Runs `work`; an error that escapes it comes out as a FileError about `path`, so the error
+// box can say which file failed.
+void ForFile(const std::string& path, const std::function<void()>& work);
+
 // Runs one event handler. An error that escapes it ends the handler at the failing step and is
-// shown in the application's error box (stop icon, the application's title); then the program
-// goes on. An allocation failure is reported as "Out of memory".
+// shown in the application's error box (stop icon, the application's title); a FileError adds
+// its file's path as the box's second line. Then the program goes on. An allocation failure is
+// reported as "Out of memory".
 void RunHandler(DialogProvider& dialogs, const std::function<void()>& handler);

@@ -193,8 +193,12 @@ void QtDialogProvider::ShowMessageBox(const QString& text) {
     box.exec();
 }
 
-void QtDialogProvider::ShowErrorBox(const QString& title, const QString& text) {
+void QtDialogProvider::ShowErrorBox(const QString& title, const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
+    box.setInformativeText(detail);
+    // Texts and paths are shown as written (a "<" in a path is no markup), and can be copied.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 

@@ -2,7 +2,9 @@
 
 #include "AboutMain.h"
 #include "Application.h"
+#include "BuildFailure.h"
 #include "Errors.h"
+#include "FileError.h"
 #include "Fonts.h"
 #include "ImageVectors.h"
 #include "ListFile.h"
@@ -10,7 +12,10 @@
 #include "Noise.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -36,6 +41,18 @@ QListWidgetItem* MakeItem(const std::string& entry) {
     auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
     item->setData(kEntryRole, bytes);
     return item;
+}
+
+// Reads a list file; an error names the file in the box.
+std::vector<std::string> ReadList(const std::string& path) {
+    std::vector<std::string> entries;
+    ForFile(path, [&] { entries = LoadListFile(path); });
+    return entries;
+}
+
+// Loads a listed picture into a panel; an error names the file in the box.
+void LoadPicture(TPictureView& view, const std::string& path) {
+    ForFile(path, [&] { view.LoadFromFile(path); });
 }
 
 // count x N with the 32-bit wrap-around of the report's arithmetic.
@@ -171,7 +188,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormCreate() {
     Net = std::make_unique<TPrecKelv>();
-    SetEntries(LoadListFile(kStartupList));
+    SetEntries(ReadList(kStartupList));
 }
 
 void TForm1::FormDestroy() {
@@ -213,14 +230,16 @@ void TForm1::LoadButClick() {
     const std::optional<std::string> path = dialogs_->RunLoadList();
     if (!path) return;
     // Read first: a file that cannot be read leaves the list as it was.
-    SetEntries(LoadListFile(*path));
+    SetEntries(ReadList(*path));
+    // Relative entries name files beside the list, so they are looked for in its folder.
+    QDir::setCurrent(QFileInfo(QFile::decodeName(QByteArray::fromStdString(*path))).absolutePath());
     ShowNetStale();
 }
 
 void TForm1::SaveButClick() {
     const std::optional<std::string> path = dialogs_->RunSaveList();
     if (!path) return;
-    SaveListFile(*path, Entries());
+    ForFile(*path, [&] { SaveListFile(*path, Entries()); });
 }
 
 // ---- Build, noise and search ----
@@ -235,12 +254,21 @@ void TForm1::CreateNetClick() {
     const std::unique_ptr<ProgressReporter> progress =
         dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));
     NetParams built;
+    size_t reported = 0;
     try {
-        built = BuildNet(entries, *Net, [&progress](size_t done, size_t total) { return progress->Step(done, total); });
+        built = BuildNet(entries, *Net, [&progress, &reported](size_t done, size_t total) {
+            reported = done;
+            return progress->Step(done, total);
+        });
     } catch (const BuildCancelledError&) {
         // Like a build that fails: the window stays stale and the report stays as it was.
         dialogs_->ShowMessageBox(kCancelledText);
         return;
+    } catch (const std::exception& e) {
+        // In a long list the box must say which picture failed.
+        if (const std::optional<size_t> failed = FailedPicture(reported, entries.size(), e))
+            throw FileError::About(entries[*failed], e);
+        throw;
     }
     const int32_t n = built.N;
 
@@ -258,7 +286,7 @@ void TForm1::CreateNetClick() {
 
 void TForm1::FileLBClick() {
     const int32_t index = SelectedIndex();
-    ui.Image->LoadFromFile(Entry(index));
+    LoadPicture(*ui.Image, Entry(index));
     SelectedPhoto = index;
     ui.patGB->setTitle(QStringLiteral("Фотография №%1").arg(index));
     ui.ResultIm->hide();
@@ -292,13 +320,13 @@ void TForm1::CalcButClick() {
     if (k == SelectedPhoto) {
         ui.ResultIm->show();
         ui.resGB->setTitle(QStringLiteral("Фотография №%1").arg(k));
-        ui.ResultIm->LoadFromFile(Entry(k));
+        LoadPicture(*ui.ResultIm, Entry(k));
     } else {
         ui.resGB->setTitle(QStringLiteral("Фотография не найдена!%1").arg(k));
         if (k >= ui.FileLB->count()) {
             ui.ResultIm->hide();
         } else {
-            ui.ResultIm->LoadFromFile(Entry(k));
+            LoadPicture(*ui.ResultIm, Entry(k));
             ui.ResultIm->show();
         }
     }

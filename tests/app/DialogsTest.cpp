@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +78,7 @@ private slots:
     void saveDialogAddsTheSuffixAndReplacesWithoutAsking();
     void cancelledDialogGivesNothing();
     void progressStopsWhenCancelled();
+    void errorBoxShowsTheFileAsItsSecondLine();
 
 private:
     QWidget parent_;
@@ -234,6 +236,24 @@ void DialogsTest::progressStopsWhenCancelled() {
     }
     // The dialog goes with its reporter.
     QVERIFY(!parent_.findChild<QProgressDialog*>());
+}
+
+void DialogsTest::errorBoxShowsTheFileAsItsSecondLine() {
+    QtDialogProvider dialogs(&parent_);
+    QString text, detail;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        detail = box->informativeText();
+        icon = box->icon();
+        box->accept();
+    });
+    dialogs.ShowErrorBox("Parcept", "Bitmap image is not valid.", "/photos/<p07>.bmp");
+    QCOMPARE(text, QStringLiteral("Bitmap image is not valid."));
+    QCOMPARE(detail, QStringLiteral("/photos/<p07>.bmp"));
+    QCOMPARE(icon, QMessageBox::Critical);
 }
 
 QTEST_MAIN(DialogsTest)
