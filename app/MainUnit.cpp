@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "FileError.h"
 #include "Fonts.h"
+#include "GroupBoxFrame.h"
 #include "ImageVectors.h"
 #include "ListFile.h"
 #include "NetBuild.h"
@@ -117,6 +118,10 @@ void TForm1::ApplyLook() {
     ui.Memo->setPalette(memo);
     // The report's lines take the whole of the small area, without the usual inner margin.
     ui.Memo->document()->setDocumentMargin(0);
+
+    // The result box's caption is emptied at every choice and noise; its frame stays in line
+    // with the input box's.
+    KeepFrameWithoutTitle(ui.resGB);
 }
 
 void TForm1::Run(void (TForm1::*handler)()) {

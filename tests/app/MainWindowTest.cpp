@@ -54,6 +54,7 @@ private slots:
     void entriesRoundTripByteForByte();
     void onlyTheUsersChoiceRunsFileLBClick();
     void aboutWindowsStayOwnedByTheWindow();
+    void resultFrameStaysPutWithoutCaption();
 };
 
 void MainWindowTest::initTestCase() {
@@ -379,6 +380,29 @@ void MainWindowTest::aboutWindowsStayOwnedByTheWindow() {
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(form.Entries(), Entries{"a.bmp"});
     QVERIFY(w.Stale());
+}
+
+void MainWindowTest::resultFrameStaysPutWithoutCaption() {
+    CurrentFolder folder;
+    WindowUnderTest w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    // The first row of a group box's frame, found near its right edge, where no caption is.
+    auto frameTop = [](QGroupBox* box) {
+        const QImage image = box->grab().toImage();
+        const int x = image.width() - 3;
+        for (int y = 1; y < image.height(); ++y)
+            if (image.pixel(x, y) != image.pixel(x, 0)) return y;
+        return -1;
+    };
+    QGroupBox* box = w.form->ui.resGB;
+    const int top = frameTop(w.form->ui.patGB);
+    QVERIFY(top > 10);
+    QCOMPARE(frameTop(box), top);
+    box->setTitle(QString());
+    QCOMPARE(frameTop(box), top);
+    box->setTitle(QStringLiteral("Фотография №3"));
+    QCOMPARE(frameTop(box), top);
 }
 
 QTEST_MAIN(MainWindowTest)
