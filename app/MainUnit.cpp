@@ -12,6 +12,7 @@
 #include "NetBuild.h"
 #include "Noise.h"
 
+#include <QAbstractItemView>
 #include <QByteArray>
 #include <QDir>
 #include <QEvent>
@@ -19,8 +20,10 @@
 #include <QFileInfo>
 #include <QPalette>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -41,6 +44,8 @@ QListWidgetItem* MakeItem(const std::string& entry) {
     const QByteArray bytes(entry.data(), qsizetype(entry.size()));
     auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
     item->setData(kEntryRole, bytes);
+    // A long path is cut in the middle in the list; the whole of it shows as a tooltip.
+    item->setToolTip(item->text());
     return item;
 }
 
@@ -55,6 +60,19 @@ std::vector<std::string> ReadList(const std::string& path) {
 void LoadPicture(TPictureView& view, const std::string& path) {
     ForFile(path, [&] { view.LoadFromFile(path); });
 }
+
+// Draws the list's entries no wider than the list, so a long one is cut (where the list's elide
+// mode says) instead of running off to the right.
+class FitWidthDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            size.setWidth(std::min(size.width(), view->viewport()->width()));
+        return size;
+    }
+};
 
 // count x N with the 32-bit wrap-around of the report's arithmetic.
 int32_t WrappedProduct(int32_t a, int32_t b) {
@@ -108,6 +126,9 @@ void TForm1::ApplyLook() {
         w->setFont(buttons);
     ui.Button2->setFont(WindowFont(11, QFont::Bold));
     ui.FileLB->setFont(SerifFont(9, QFont::Bold));
+    // Full paths differ at their ends: keep the file name in sight.
+    ui.FileLB->setTextElideMode(Qt::ElideMiddle);
+    ui.FileLB->setItemDelegate(new FitWidthDelegate(ui.FileLB));
     // NoiseSE and NoiseBut take the group box's font.
     ui.GroupBox2->setFont(buttons);
     ui.Memo->setFont(WindowFont(11));

@@ -55,6 +55,7 @@ private slots:
     void onlyTheUsersChoiceRunsFileLBClick();
     void aboutWindowsStayOwnedByTheWindow();
     void resultFrameStaysPutWithoutCaption();
+    void longPathsShowTheirFileName();
 };
 
 void MainWindowTest::initTestCase() {
@@ -403,6 +404,31 @@ void MainWindowTest::resultFrameStaysPutWithoutCaption() {
     QCOMPARE(frameTop(box), top);
     box->setTitle(QStringLiteral("Фотография №3"));
     QCOMPARE(frameTop(box), top);
+}
+
+void MainWindowTest::longPathsShowTheirFileName() {
+    CurrentFolder folder;
+    WindowUnderTest w;
+    TForm1& form = *w.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const std::string folderPath = "/home/user/pictures/a very long folder name/of the database/";
+    w.dialogs->pictureAnswers.push_back(Entries{folderPath + "first.bmp", folderPath + "second.bmp"});
+    form.ui.AddBut->click();
+    QListWidget* list = form.ui.FileLB;
+    QCOMPARE(form.Entries(), (Entries{folderPath + "first.bmp", folderPath + "second.bmp"}));
+    for (int row = 0; row < 2; ++row) {
+        QListWidgetItem* item = list->item(row);
+        QCOMPARE(item->toolTip(), QString::fromStdString(form.Entry(row)));
+        // The entry is drawn within the view, cut in the middle, so its end (the file name)
+        // shows and the two entries look different.
+        const QRect shown = list->visualItemRect(item);
+        QVERIFY(shown.right() <= list->viewport()->width());
+        const QString text = list->fontMetrics().elidedText(item->text(), list->textElideMode(),
+                                                            shown.width());
+        QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
+        QVERIFY2(text.endsWith(row == 0 ? "first.bmp" : "second.bmp"), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)
