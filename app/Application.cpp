@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <new>
 
@@ -21,6 +23,15 @@ QString ApplicationTitle(const QString& programPath) {
 
 QString ApplicationTitle() {
     return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+bool InstallQtRussian(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
 }
 
 QString ErrorBoxText(const std::string& message) {

@@ -6,6 +6,7 @@
 #include <string>
 
 class DialogProvider;
+class QCoreApplication;
 
 // The application's title from the program file's path: the file name without its folder, cut
 // before its first '.', every character after the first in lower case ("C:/x/DEMO.EXE" -> "Demo").
@@ -13,6 +14,11 @@ QString ApplicationTitle(const QString& programPath);
 
 // The title of the running program (from its own file path).
 QString ApplicationTitle();
+
+// Makes Qt's own texts (the standard dialogs, their buttons and boxes) Russian, like the rest of
+// the window, from Qt's installed translation "qtbase_ru". False when it is not installed; the
+// program then goes on with Qt's English texts.
+bool InstallQtRussian(QCoreApplication& app);
 
 // The error box's text: `message` with a full stop added when its last character sorts after
 // '.' ("Cannot open file a.lst" -> "Cannot open file a.lst."; "Done." and "Why?" stay).
