@@ -81,6 +81,13 @@ int32_t WrappedProduct(int32_t a, int32_t b) {
 
 }  // namespace
 
+QStringList NetReport(const NetParams& built, int32_t count) {
+    return {QStringLiteral("Размер изоб.: %1x%2").arg(built.widthBound).arg(built.heightBound),
+            QStringLiteral("Количество изоб.:%1").arg(count),
+            QStringLiteral("Линейный разм.:%1 (*байт)").arg(built.N),
+            QStringLiteral("Общий объем запомненной памяти: %1 байт").arg(WrappedProduct(count, built.N))};
+}
+
 TForm1::TForm1(std::unique_ptr<DialogProvider> dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(std::move(dialogs)) {
     ui.setupUi(this);
@@ -131,7 +138,9 @@ void TForm1::ApplyLook() {
     ui.FileLB->setItemDelegate(new FitWidthDelegate(ui.FileLB));
     // NoiseSE and NoiseBut take the group box's font.
     ui.GroupBox2->setFont(buttons);
-    ui.Memo->setFont(WindowFont(11));
+    // The report's longest lines (100001 pictures of the largest size) fit the area only in
+    // the narrow face of the window's font.
+    ui.Memo->setFont(NarrowWindowFont(11));
 
     // The report reads as plain text on the window.
     QPalette memo = ui.Memo->palette();
@@ -296,15 +305,8 @@ void TForm1::CreateNetClick() {
             throw FileError::About(entries[*failed], e);
         throw;
     }
-    const int32_t n = built.N;
-
-    const int32_t count = ui.FileLB->count();
     ui.Memo->clear();
-    ui.Memo->appendPlainText(QStringLiteral("Размер изоб.: %1x%2").arg(built.widthBound).arg(built.heightBound));
-    ui.Memo->appendPlainText(QStringLiteral("Количество изоб.:%1").arg(count));
-    ui.Memo->appendPlainText(QStringLiteral("Линейный разм.:%1 (*байт)").arg(n));
-    ui.Memo->appendPlainText(
-        QStringLiteral("Общий объем запомненной памяти: %1 байт").arg(WrappedProduct(count, n)));
+    for (const QString& line : NetReport(built, ui.FileLB->count())) ui.Memo->appendPlainText(line);
     // The report reads from its first line.
     ui.Memo->moveCursor(QTextCursor::Start);
     ShowNetBuilt();

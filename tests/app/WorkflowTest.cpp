@@ -4,13 +4,17 @@
 #include "Bitmap.h"
 #include "BmpWriter.h"
 #include "MessageRecorder.h"
+#include "NetBuild.h"
 #include "Random.h"
 #include "StoreBudget.h"
 #include "WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 #include <cstdint>
@@ -108,6 +112,8 @@ private slots:
     void failingFileIsNamedInTheBox_data();
     void failingFileIsNamedInTheBox();
     void listFromAnotherFolderBuilds();
+    void reportFitsItsArea_data();
+    void reportFitsItsArea();
 };
 
 void WorkflowTest::buildWritesTheReport() {
@@ -481,6 +487,47 @@ void WorkflowTest::listFromAnotherFolderBuilds() {
     form.ui.LoadBut->click();
     QCOMPARE(dialogs.errors.size(), size_t{1});
     QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
+}
+
+void WorkflowTest::reportFitsItsArea_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("count");
+    QTest::newRow("the samples") << 201 << 201 << 12;
+    QTest::newRow("40 pictures of 800 x 600") << 801 << 601 << 40;
+    QTest::newRow("100001 pictures of the largest size") << 32769 << 32769 << 100001;
+    // The total wraps to 11 characters, the longest it can be.
+    QTest::newRow("99992 pictures of the largest size") << 32769 << 32769 << 99992;
+}
+
+void WorkflowTest::reportFitsItsArea() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, count);
+    Road road;
+    QVERIFY(road.exposed);
+    QPlainTextEdit* memo = road.form().ui.Memo;
+    NetParams built;
+    built.widthBound = width;
+    built.heightBound = height;
+    built.N = int32_t(uint32_t(width) * uint32_t(height));
+    const QStringList report = NetReport(built, count);
+    memo->setPlainText(report.join(u'\n'));
+    QCOMPARE(road.Report(), report);
+    QCOMPARE(memo->size(), QSize(157, 73));
+
+    // Every line shows in full: all of them within the area's height, and a line that wraps
+    // does so at a blank, never inside a number.
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
+    qreal used = 0;
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        used += layout->blockBoundingRect(block).height();
+        const QTextLayout* lines = block.layout();
+        for (int i = 1; i < lines->lineCount(); ++i)
+            QVERIFY2(block.text().at(lines->lineAt(i).textStart() - 1) == u' ', qPrintable(block.text()));
+    }
+    QVERIFY2(used <= memo->viewport()->height(),
+             qPrintable(QStringLiteral("%1 of %2 px").arg(used).arg(memo->viewport()->height())));
 }
 
 QTEST_MAIN(WorkflowTest)
