@@ -3,6 +3,7 @@
 
 #include "AboutMain.h"
 #include "Application.h"
+#include "ListFile.h"
 #include "Picture.h"
 #include "WindowFixture.h"
 
@@ -56,6 +57,7 @@ private slots:
     void aboutWindowsStayOwnedByTheWindow();
     void resultFrameStaysPutWithoutCaption();
     void longPathsShowTheirFileName();
+    void aboutWindowSaysWhatTheProgramIs();
 };
 
 void MainWindowTest::initTestCase() {
@@ -428,6 +430,26 @@ void MainWindowTest::longPathsShowTheirFileName() {
                                                             shown.width());
         QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
         QVERIFY2(text.endsWith(row == 0 ? "first.bmp" : "second.bmp"), qPrintable(text));
+    }
+}
+
+void MainWindowTest::aboutWindowSaysWhatTheProgramIs() {
+    TAboutForm about;
+    QVERIFY(!TAboutForm::Version().isEmpty());
+    QCOMPARE(about.ui.Label2->text(), QStringLiteral("parcept, версия ") + TAboutForm::Version());
+    // The title lines show whole.
+    for (QLabel* label : {about.ui.Label1, about.ui.Label2})
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+
+    const QString credits = about.ui.Memo1->toPlainText();
+    QCOMPARE(credits.count(QStringLiteral("разработчики parcept")), 1);
+    for (const char* part : {"перцептрон", "основанием 2000", "голосуют", "Лицензия", "GNU General Public License",
+                             "Qt 6", "libjpeg", "libwmf", "libemf2svg"})
+        QVERIFY2(credits.contains(QString::fromUtf8(part)), part);
+    // Every sample picture is credited.
+    for (std::string entry : LoadListFile(PARCEPT_SAMPLES "/file_list.lst")) {
+        entry.resize(entry.size() - 4);  // without ".bmp"
+        QVERIFY2(credits.contains(QString::fromStdString(entry)), entry.c_str());
     }
 }
 
