@@ -9,6 +9,32 @@
 
 namespace {
 
+// What the program shows and how the classifier decides, who made it, its licence, the
+// libraries it stands on and where its pictures come from.
+const char kCredits[] = R"(parcept показывает, как классификатор на параметрическом перцептроне узнаёт изображение, испорченное шумом. Каждое эталонное изображение хранится как вектор из N байтов его точек, а его номер в списке — как код из нескольких цифр в системе счисления с основанием 2000. При поиске каждый эталон получает оценку: число точек, в которых он совпадает с зашумлённым входным вектором, минус (N − 1)/2000. Оценки голосуют за цифры кода, разряд за разрядом, и выигравшие цифры складываются в ответ — номер, который может и не принадлежать ни одному эталону.
+
+Авторы: разработчики parcept.
+
+Лицензия: parcept — свободная программа; её можно распространять и изменять на условиях GNU General Public License версии 2 или (по вашему выбору) любой более поздней версии. Программа распространяется без каких-либо гарантий.
+
+Библиотеки:
+Qt 6 (Core, Gui, Widgets, Svg) — GNU LGPL 3 или GNU GPL 2;
+libjpeg-turbo — лицензия IJG и BSD;
+libwmf — GNU LGPL 2 или более поздняя, с expat — лицензия MIT;
+libemf2svg и libuemf — GNU GPL 2.
+
+Фотографии образцов, логотип и значки — из примеров scikit-image 0.19.3 (пакет Debian python3-skimage):
+astronaut (и логотип этого окна) — NASA, общественное достояние;
+brick, gravel — CC0Textures, CC0;
+camera (и значок программы) — Lav Varshney, CC0;
+cell — CC0;
+chelsea — Stefan van der Walt, CC0;
+coffee (и значок этого окна) — Rachel Michetti, CC0;
+coins, text — без известных ограничений авторского права;
+hubble_deep_field — NASA, общественное достояние;
+retina — CC0 1.0;
+rocket — SpaceX, общественное достояние.)";
+
 // The logo is a JPEG built into the program, read through the picture loader's JPEG kind.
 void LoadLogo(TPictureView& view) {
     try {
@@ -27,6 +53,9 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(574, 177);
     setWindowIcon(QIcon(QStringLiteral(":/parcept/about.png")));
+    setWindowTitle(QStringLiteral("О программе parcept"));
+    ui.Label2->setText(QStringLiteral("parcept, версия %1").arg(Version()));
+    ui.Memo1->setPlainText(QString::fromUtf8(kCredits));
     connect(ui.Button1, &QPushButton::clicked, this, &QDialog::accept);
 
     setFont(WindowFont(11, QFont::Bold));
@@ -40,6 +69,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     LoadLogo(*ui.Image1);
     // OK comes first in the tab order, so Enter closes the window.
     ui.Button1->setFocus();
+}
+
+QString TAboutForm::Version() {
+    return QStringLiteral(PARCEPT_VERSION);
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {

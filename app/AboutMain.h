@@ -13,6 +13,9 @@ public:
 
     Ui::TAboutForm ui;
 
+    // The program's version, as the build gives it.
+    static QString Version();
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

@@ -2,9 +2,14 @@
 
 #include "Dialogs.h"
 #include "Errors.h"
+#include "FileError.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <new>
 
@@ -20,17 +25,46 @@ QString ApplicationTitle() {
     return ApplicationTitle(QCoreApplication::applicationFilePath());
 }
 
+bool InstallQtRussian(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
+}
+
 QString ErrorBoxText(const std::string& message) {
     QString text = QString::fromUtf8(message);
     if (!text.isEmpty() && text.back() > u'.') text += u'.';
     return text;
 }
 
+QString FileDetailText(const std::string& path) {
+    const QString name = QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
+    if (name.isEmpty()) return name;
+    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+}
+
+void ForFile(const std::string& path, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const FileError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw FileError::About(path, e);
+    }
+}
+
 void RunHandler(DialogProvider& dialogs, const std::function<void()>& handler) {
     QString error;
+    QString detail;
     try {
         handler();
         return;
+    } catch (const FileError& e) {
+        error = ErrorBoxText(e.what());
+        detail = FileDetailText(e.Path());
     } catch (const PlatformError& e) {
         error = ErrorBoxText(e.what());
     } catch (const std::bad_alloc&) {
@@ -41,5 +75,5 @@ void RunHandler(DialogProvider& dialogs, const std::function<void()>& handler) {
     }
     // The box runs outside the catch block, so a handler started from its event loop cannot
     // meet a half-handled exception.
-    dialogs.ShowErrorBox(ApplicationTitle(), error);
+    dialogs.ShowErrorBox(ApplicationTitle(), error, detail);
 }

@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QSplitter>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,6 +94,32 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
     return result;
 }
 
+// Sizes at which the dialogs show their columns, places and filter texts whole; the picture
+// dialog has its preview besides.
+constexpr QSize kListDialogSize(900, 540);
+constexpr QSize kPictureDialogSize(1000, 560);
+
+// Widens the detail view's size, type and date columns and the side bar of places to their
+// contents whenever a folder has been read, so none of them is cut.
+void FitColumnsToContents(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!tree) return;
+    auto fit = [tree, sidebar, splitter] {
+        for (int column = 1; column < tree->header()->count(); ++column) tree->resizeColumnToContents(column);
+        if (sidebar && splitter && splitter->count() == 2) {
+            const int wanted = sidebar->sizeHintForColumn(0) + sidebar->frameWidth() * 2 + 8;
+            const QList<int> sizes = splitter->sizes();
+            if (sizes[0] < wanted) splitter->setSizes({wanted, sizes[0] + sizes[1] - wanted});
+        }
+    };
+    if (auto* model = qobject_cast<QFileSystemModel*>(tree->model()))
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, tree, fit);
+    fit();
+}
+
 const std::vector<FileFilter>& LoadFilters() {
     static const std::vector<FileFilter> filters{{QStringLiteral("File List  *.lst"), {"*.lst"}}};
     return filters;
@@ -135,6 +165,7 @@ std::optional<QStringList> QtDialogProvider::Run(QFileDialog& dialog,
     for (int i = 0; combo && i < combo->count() && i < int(filters.size()); ++i)
         combo->setItemText(i, filters[size_t(i)].text);
     if (!memory.file.isEmpty()) dialog.selectFile(memory.file);
+    FitColumnsToContents(dialog);
 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
@@ -153,6 +184,7 @@ std::optional<std::vector<std::string>> QtDialogProvider::RunOpenPictures() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setSizeGripEnabled(true);
+    dialog.resize(kPictureDialogSize);
 
     auto* preview = new PicturePreview(&dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
@@ -172,6 +204,7 @@ std::optional<std::string> QtDialogProvider::RunLoadList() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name that does not exist is accepted; the load then reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.resize(kListDialogSize);
     const std::optional<QStringList> files = Run(dialog, LoadFilters(), loadDlg_);
     if (!files) return std::nullopt;
     return PathBytes(files->first());
@@ -183,6 +216,7 @@ std::optional<std::string> QtDialogProvider::RunSaveList() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("lst"));
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.resize(kListDialogSize);
     const std::optional<QStringList> files = Run(dialog, SaveFilters(), saveDlg_);
     if (!files) return std::nullopt;
     return PathBytes(files->first());
@@ -193,8 +227,12 @@ void QtDialogProvider::ShowMessageBox(const QString& text) {
     box.exec();
 }
 
-void QtDialogProvider::ShowErrorBox(const QString& title, const QString& text) {
+void QtDialogProvider::ShowErrorBox(const QString& title, const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
+    box.setInformativeText(detail);
+    // Texts and paths are shown as written (a "<" in a path is no markup), and can be copied.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 

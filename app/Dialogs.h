@@ -38,8 +38,9 @@ public:
     virtual std::optional<std::string> RunSaveList() = 0;
     // A modal box with `text` and an OK button; returns when the user closes it.
     virtual void ShowMessageBox(const QString& text) = 0;
-    // A modal box with the stop icon, `title` as caption, `text` and an OK button.
-    virtual void ShowErrorBox(const QString& title, const QString& text) = 0;
+    // A modal box with the stop icon, `title` as caption, `text` and an OK button; `detail`,
+    // when not empty, is its second line (the path of the file the error is about).
+    virtual void ShowErrorBox(const QString& title, const QString& text, const QString& detail) = 0;
     // Progress of a piece of work described by `label` ("%1" and "%2" stand for the steps done
     // and their total). It is shown only when the work lasts more than a moment, and goes
     // away when the reporter is destroyed.
@@ -69,7 +70,7 @@ public:
     std::optional<std::string> RunLoadList() override;
     std::optional<std::string> RunSaveList() override;
     void ShowMessageBox(const QString& text) override;
-    void ShowErrorBox(const QString& title, const QString& text) override;
+    void ShowErrorBox(const QString& title, const QString& text, const QString& detail) override;
     std::unique_ptr<ProgressReporter> StartProgress(const QString& label) override;
 
 private:

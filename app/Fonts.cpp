@@ -24,6 +24,13 @@ QFont WindowFont(int pixelSize, QFont::Weight weight, bool italic) {
     return MakeFont(families, QFont::SansSerif, pixelSize, weight, italic);
 }
 
+QFont NarrowWindowFont(int pixelSize) {
+    // Arial Narrow's free twin first; without a narrow face, the window's own.
+    static const QStringList families{"Arial Narrow", "Liberation Sans Narrow", "Arial",
+                                      "Liberation Sans", "sans-serif"};
+    return MakeFont(families, QFont::SansSerif, pixelSize, QFont::Normal, false);
+}
+
 QFont SerifFont(int pixelSize, QFont::Weight weight) {
     static const QStringList families{"MS Serif", "Times New Roman", "Liberation Serif",
                                       "Nimbus Roman", "serif"};

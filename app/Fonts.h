@@ -8,5 +8,8 @@
 // "MS Sans Serif" at `pixelSize`.
 QFont WindowFont(int pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false);
 
+// The narrow face of the window's family at `pixelSize`, for text that must fit a small area.
+QFont NarrowWindowFont(int pixelSize);
+
 // "MS Serif" at `pixelSize`.
 QFont SerifFont(int pixelSize, QFont::Weight weight = QFont::Normal);

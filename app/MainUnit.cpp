@@ -2,21 +2,30 @@
 
 #include "AboutMain.h"
 #include "Application.h"
+#include "BuildFailure.h"
 #include "Errors.h"
+#include "FileError.h"
 #include "Fonts.h"
+#include "GroupBoxFrame.h"
 #include "ImageVectors.h"
 #include "ListFile.h"
 #include "NetBuild.h"
 #include "Noise.h"
 #include "StoreBudget.h"
 
+#include <QAbstractItemView>
 #include <QByteArray>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -37,8 +46,35 @@ QListWidgetItem* MakeItem(const std::string& entry) {
     const QByteArray bytes(entry.data(), qsizetype(entry.size()));
     auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
     item->setData(kEntryRole, bytes);
+    // A long path is cut in the middle in the list; the whole of it shows as a tooltip.
+    item->setToolTip(item->text());
     return item;
 }
+
+// Reads a list file; an error names the file in the box.
+std::vector<std::string> ReadList(const std::string& path) {
+    std::vector<std::string> entries;
+    ForFile(path, [&] { entries = LoadListFile(path); });
+    return entries;
+}
+
+// Loads a listed picture into a panel; an error names the file in the box.
+void LoadPicture(TPictureView& view, const std::string& path) {
+    ForFile(path, [&] { view.LoadFromFile(path); });
+}
+
+// Draws the list's entries no wider than the list, so a long one is cut (where the list's elide
+// mode says) instead of running off to the right.
+class FitWidthDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            size.setWidth(std::min(size.width(), view->viewport()->width()));
+        return size;
+    }
+};
 
 // count x N with the 32-bit wrap-around of the report's arithmetic.
 int32_t WrappedProduct(int32_t a, int32_t b) {
@@ -46,6 +82,13 @@ int32_t WrappedProduct(int32_t a, int32_t b) {
 }
 
 }  // namespace
+
+QStringList NetReport(const NetParams& built, int32_t count) {
+    return {QStringLiteral("Размер изоб.: %1x%2").arg(built.widthBound).arg(built.heightBound),
+            QStringLiteral("Количество изоб.:%1").arg(count),
+            QStringLiteral("Линейный разм.:%1 (*байт)").arg(built.N),
+            QStringLiteral("Общий объем запомненной памяти: %1 байт").arg(WrappedProduct(count, built.N))};
+}
 
 TForm1::TForm1(std::unique_ptr<DialogProvider> dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(std::move(dialogs)) {
@@ -92,9 +135,14 @@ void TForm1::ApplyLook() {
         w->setFont(buttons);
     ui.Button2->setFont(WindowFont(11, QFont::Bold));
     ui.FileLB->setFont(SerifFont(9, QFont::Bold));
+    // Full paths differ at their ends: keep the file name in sight.
+    ui.FileLB->setTextElideMode(Qt::ElideMiddle);
+    ui.FileLB->setItemDelegate(new FitWidthDelegate(ui.FileLB));
     // NoiseSE and NoiseBut take the group box's font.
     ui.GroupBox2->setFont(buttons);
-    ui.Memo->setFont(WindowFont(11));
+    // The report's longest lines (100001 pictures of the largest size) fit the area only in
+    // the narrow face of the window's font.
+    ui.Memo->setFont(NarrowWindowFont(11));
 
     // The report reads as plain text on the window.
     QPalette memo = ui.Memo->palette();
@@ -102,6 +150,10 @@ void TForm1::ApplyLook() {
     ui.Memo->setPalette(memo);
     // The report's lines take the whole of the small area, without the usual inner margin.
     ui.Memo->document()->setDocumentMargin(0);
+
+    // The result box's caption is emptied at every choice and noise; its frame stays in line
+    // with the input box's.
+    KeepFrameWithoutTitle(ui.resGB);
 }
 
 void TForm1::Run(void (TForm1::*handler)()) {
@@ -181,7 +233,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormCreate() {
     Net = std::make_unique<TPrecKelv>();
-    SetEntries(LoadListFile(kStartupList));
+    SetEntries(ReadList(kStartupList));
 }
 
 void TForm1::FormDestroy() {
@@ -223,14 +275,16 @@ void TForm1::LoadButClick() {
     const std::optional<std::string> path = dialogs_->RunLoadList();
     if (!path) return;
     // Read first: a file that cannot be read leaves the list as it was.
-    SetEntries(LoadListFile(*path));
+    SetEntries(ReadList(*path));
+    // Relative entries name files beside the list, so they are looked for in its folder.
+    QDir::setCurrent(QFileInfo(QFile::decodeName(QByteArray::fromStdString(*path))).absolutePath());
     ShowNetStale();
 }
 
 void TForm1::SaveButClick() {
     const std::optional<std::string> path = dialogs_->RunSaveList();
     if (!path) return;
-    SaveListFile(*path, Entries());
+    ForFile(*path, [&] { SaveListFile(*path, Entries()); });
 }
 
 // ---- Build, noise and search ----
@@ -247,22 +301,24 @@ void TForm1::CreateNetClick() {
     const std::unique_ptr<ProgressReporter> progress =
         dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));
     NetParams built;
+    size_t reported = 0;
     try {
-        built = BuildNet(entries, *Net, [&progress](size_t done, size_t total) { return progress->Step(done, total); });
+        built = BuildNet(entries, *Net, [&progress, &reported](size_t done, size_t total) {
+            reported = done;
+            return progress->Step(done, total);
+        });
     } catch (const BuildCancelledError&) {
         // Like a build that fails: the window stays stale and the report stays as it was.
         dialogs_->ShowMessageBox(kCancelledText);
         return;
+    } catch (const std::exception& e) {
+        // In a long list the box must say which picture failed.
+        if (const std::optional<size_t> failed = FailedPicture(reported, entries.size(), e))
+            throw FileError::About(entries[*failed], e);
+        throw;
     }
-    const int32_t n = built.N;
-
-    const int32_t count = ui.FileLB->count();
     ui.Memo->clear();
-    ui.Memo->appendPlainText(QStringLiteral("Размер изоб.: %1x%2").arg(built.widthBound).arg(built.heightBound));
-    ui.Memo->appendPlainText(QStringLiteral("Количество изоб.:%1").arg(count));
-    ui.Memo->appendPlainText(QStringLiteral("Линейный разм.:%1 (*байт)").arg(n));
-    ui.Memo->appendPlainText(
-        QStringLiteral("Общий объем запомненной памяти: %1 байт").arg(WrappedProduct(count, n)));
+    for (const QString& line : NetReport(built, ui.FileLB->count())) ui.Memo->appendPlainText(line);
     // The report reads from its first line.
     ui.Memo->moveCursor(QTextCursor::Start);
     ShowNetBuilt();
@@ -270,7 +326,7 @@ void TForm1::CreateNetClick() {
 
 void TForm1::FileLBClick() {
     const int32_t index = SelectedIndex();
-    ui.Image->LoadFromFile(Entry(index));
+    LoadPicture(*ui.Image, Entry(index));
     SelectedPhoto = index;
     ui.patGB->setTitle(QStringLiteral("Фотография №%1").arg(index));
     ui.ResultIm->hide();
@@ -304,13 +360,13 @@ void TForm1::CalcButClick() {
     if (k == SelectedPhoto) {
         ui.ResultIm->show();
         ui.resGB->setTitle(QStringLiteral("Фотография №%1").arg(k));
-        ui.ResultIm->LoadFromFile(Entry(k));
+        LoadPicture(*ui.ResultIm, Entry(k));
     } else {
         ui.resGB->setTitle(QStringLiteral("Фотография не найдена!%1").arg(k));
         if (k >= ui.FileLB->count()) {
             ui.ResultIm->hide();
         } else {
-            ui.ResultIm->LoadFromFile(Entry(k));
+            LoadPicture(*ui.ResultIm, Entry(k));
             ui.ResultIm->show();
         }
     }

@@ -5,12 +5,18 @@
 #include "TArray.h"
 #include "ui_MainUnit.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct NetParams;
+
+// The four lines of the build report for a network built as `built` from `count` pictures.
+QStringList NetReport(const NetParams& built, int32_t count);
 
 // The main window: the picture list (the database), the input panel with its noise controls,
 // the result panel, and the two control states "stale" (build allowed) and "built" (noise and

@@ -1,6 +1,7 @@
 // The program's start and end.
 
 #include "AboutMain.h"
+#include "Application.h"
 #include "MainUnit.h"
 #include "Messages.h"
 #include "Picture.h"
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     {
         QApplication app(argc, argv);
         app.setWindowIcon(QIcon(QStringLiteral(":/parcept/parcept.png")));
+        // The window speaks Russian; so do the standard dialogs and buttons, where Qt's own
+        // translation is installed.
+        if (!InstallQtRussian(app)) qWarning("Qt's Russian translation (qtbase_ru.qm) is not installed");
 
         // FormCreate runs inside; a missing file_list.lst is reported before the window shows.
         TForm1 form1;

@@ -1,6 +1,8 @@
 #include "Evaluation.h"
 
+#include "BuildFailure.h"
 #include "Errors.h"
+#include "FileError.h"
 #include "Noise.h"
 #include "Random.h"
 #include "NetBuild.h"
@@ -25,11 +27,27 @@ void Evaluator::Build(const TStrings& entries, const ReadProgress& progress) {
     const size_t n = entries.size();
     // Refused before the first picture is read, as the window does.
     CheckPictureCount(n);
-    const NetParams built = BuildNet(entries, net_, progress);
+    size_t reported = 0;
+    NetParams built;
+    try {
+        built = BuildNet(entries, net_, [&progress, &reported](size_t done, size_t total) {
+            reported = done;
+            return !progress || progress(done, total);
+        });
+    } catch (const std::exception& e) {
+        if (const std::optional<size_t> failed = FailedPicture(reported, n, e)) throw FileError::About(entries[*failed], e);
+        throw;
+    }
     if (net_.Modified()) net_.BuildCodes();
 
     std::vector<TBitmap> pictures(n);
-    for (size_t i = 0; i < n; ++i) pictures[i].LoadFromFile(entries[i]);
+    for (size_t i = 0; i < n; ++i) {
+        try {
+            pictures[i].LoadFromFile(entries[i]);
+        } catch (const std::exception& e) {
+            throw FileError::About(entries[i], e);
+        }
+    }
     pictures_ = std::move(pictures);
     N_ = built.N;
     widthBound_ = built.widthBound;

@@ -39,8 +39,8 @@ using RunProgress = std::function<void(size_t done, size_t total)>;
 
 class Evaluator {
 public:
-    // Builds the network from the listed pictures (the platform's errors pass through; an
-    // empty list is refused with a PlatformError).
+    // Builds the network from the listed pictures. A picture that cannot be read ends it with a
+    // FileError naming that picture; an empty list is refused with a PlatformError.
     void Build(const TStrings& entries, const ReadProgress& progress = {});
 
     int32_t N() const { return N_; }

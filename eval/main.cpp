@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "Errors.h"
 #include "Evaluation.h"
+#include "FileError.h"
 #include "ListFile.h"
 #include "Plot.h"
 #include "ProgressBar.h"
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
 
     Evaluator evaluator;
     try {
-        const TStrings entries = LoadListFile(args.listFile.toLocal8Bit().toStdString());
+        const std::string listFile = args.listFile.toLocal8Bit().toStdString();
+        TStrings entries;
+        try {
+            entries = LoadListFile(listFile);
+        } catch (const std::exception& e) {
+            throw FileError::About(listFile, e);
+        }
         evaluator.Build(entries, [&](size_t done, size_t total) {
             bar.Show("reading", done, total);
             return !g_stop.load();
@@ -74,6 +81,11 @@ int main(int argc, char** argv) {
         bar.Finish();
         std::fprintf(stderr, "Interrupted while reading the pictures.\n");
         return kInterrupted;
+    } catch (const FileError& e) {
+        // The file first, so one bad picture among hundreds can be found.
+        bar.Finish();
+        std::fprintf(stderr, "parcept-eval: %s: %s\n", e.Path().c_str(), e.what());
+        return kFailed;
     } catch (const std::exception& e) {
         bar.Finish();
         std::fprintf(stderr, "parcept-eval: %s\n", e.what());

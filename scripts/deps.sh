@@ -10,6 +10,8 @@ parcept_packages=(
   libexpat1-dev      # on libwmf's link line (-lexpat), which libwmf-dev does not pull in
   fonts-urw-base35   # libwmf's font set-up fails without them, and every metafile with it
   fonts-liberation2
+  fonts-liberation   # Liberation Sans Narrow, in which the build report's longest lines fit their area
+  qt6-translations-l10n  # Qt's own Russian texts, so the file dialogs and buttons speak the window's language
 )
 
 # ensure_packages PKG...: installs whichever of PKG is not installed yet.

@@ -2,6 +2,7 @@
 // OK, and that the picture dialog leaves the current folder alone. Each dialog is answered from
 // inside its own modal loop.
 
+#include "Application.h"
 #include "Dialogs.h"
 #include "Picture.h"
 #include "TempDir.h"
@@ -11,13 +12,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -77,6 +83,9 @@ private slots:
     void saveDialogAddsTheSuffixAndReplacesWithoutAsking();
     void cancelledDialogGivesNothing();
     void progressStopsWhenCancelled();
+    void errorBoxShowsTheFileAsItsSecondLine();
+    void dialogsSpeakRussianAndShowEverythingWhole_data();
+    void dialogsSpeakRussianAndShowEverythingWhole();
 
 private:
     QWidget parent_;
@@ -84,6 +93,8 @@ private:
 
 void DialogsTest::initTestCase() {
     RegisterJpegKinds();
+    // As the program runs them: with Qt's own Russian texts.
+    QVERIFY(InstallQtRussian(*qApp));
 }
 
 void DialogsTest::pictureFiltersFollowTheKinds() {
@@ -234,6 +245,80 @@ void DialogsTest::progressStopsWhenCancelled() {
     }
     // The dialog goes with its reporter.
     QVERIFY(!parent_.findChild<QProgressDialog*>());
+}
+
+void DialogsTest::errorBoxShowsTheFileAsItsSecondLine() {
+    QtDialogProvider dialogs(&parent_);
+    QString text, detail;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        text = box->text();
+        detail = box->informativeText();
+        icon = box->icon();
+        box->accept();
+    });
+    dialogs.ShowErrorBox("Parcept", "Bitmap image is not valid.", "/photos/<p07>.bmp");
+    QCOMPARE(text, QStringLiteral("Bitmap image is not valid."));
+    QCOMPARE(detail, QStringLiteral("/photos/<p07>.bmp"));
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void DialogsTest::dialogsSpeakRussianAndShowEverythingWhole_data() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("pictures") << 0;
+    QTest::newRow("load") << 1;
+    QTest::newRow("save") << 2;
+}
+
+void DialogsTest::dialogsSpeakRussianAndShowEverythingWhole() {
+    QFETCH(int, which);
+    TempDir dir;
+    const QString folder = QString::fromStdString(dir.Path().string());
+    QVERIFY(WriteFileBytes(dir.File("picture.bmp"), MakeGrey8({{1, 2}})));
+    QVERIFY(WriteFileBytes(dir.File("file_list.lst"), {'a', '\r', '\n'}));
+    QtDialogProvider dialogs(&parent_);
+    auto check = [&](QFileDialog& d) {
+        d.setDirectory(folder);
+        auto* tree = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(tree);
+        QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) > 0);
+        // The size, type and date columns fit their titles and contents, and all columns fit
+        // the view together.
+        QHeaderView* header = tree->header();
+        const QAbstractItemView* view = tree;
+        auto columnsWhole = [&] {
+            int total = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c)) continue;
+                total += header->sectionSize(c);
+                if (c > 0 && header->sectionSize(c) < std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c)))
+                    return false;
+            }
+            return total <= tree->viewport()->width();
+        };
+        QTRY_VERIFY(columnsWhole());
+        auto* sidebar = d.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+        QVERIFY(sidebar);
+        QVERIFY(sidebar->viewport()->width() >= sidebar->sizeHintForColumn(0));
+        for (const char* name : {"fileTypeCombo", "lookInCombo"}) {
+            auto* combo = d.findChild<QComboBox*>(QString::fromLatin1(name));
+            QVERIFY(combo);
+            QVERIFY2(combo->width() >= combo->sizeHint().width(), name);
+        }
+        for (QPushButton* button : d.findChildren<QPushButton*>())
+            if (button->isVisible()) QVERIFY(button->width() >= button->sizeHint().width());
+        auto* buttons = d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        d.reject();
+    };
+    switch (which) {
+    case 0: QVERIFY(!Answer([&] { return dialogs.RunOpenPictures(); }, check)); break;
+    case 1: QVERIFY(!Answer([&] { return dialogs.RunLoadList(); }, check)); break;
+    case 2: QVERIFY(!Answer([&] { return dialogs.RunSaveList(); }, check)); break;
+    }
 }
 
 QTEST_MAIN(DialogsTest)

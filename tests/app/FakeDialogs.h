@@ -17,6 +17,7 @@ public:
     struct Box {
         QString title;
         QString text;
+        QString detail;
     };
 
     std::deque<std::optional<std::vector<std::string>>> pictureAnswers;
@@ -34,8 +35,8 @@ public:
     std::optional<std::string> RunLoadList() override { return Next(loadAnswers); }
     std::optional<std::string> RunSaveList() override { return Next(saveAnswers); }
     void ShowMessageBox(const QString& text) override { messages.push_back(text); }
-    void ShowErrorBox(const QString& title, const QString& text) override {
-        errors.push_back({title, text});
+    void ShowErrorBox(const QString& title, const QString& text, const QString& detail) override {
+        errors.push_back({title, text, detail});
     }
     std::unique_ptr<ProgressReporter> StartProgress(const QString&) override {
         return std::make_unique<Progress>(*this);

@@ -3,6 +3,7 @@
 
 #include "AboutMain.h"
 #include "Application.h"
+#include "ListFile.h"
 #include "Picture.h"
 #include "WindowFixture.h"
 
@@ -75,6 +76,9 @@ private slots:
     void entriesRoundTripByteForByte();
     void onlyTheUsersChoiceRunsFileLBClick();
     void aboutWindowsStayOwnedByTheWindow();
+    void resultFrameStaysPutWithoutCaption();
+    void longPathsShowTheirFileName();
+    void aboutWindowSaysWhatTheProgramIs();
 };
 
 void MainWindowTest::initTestCase() {
@@ -434,6 +438,74 @@ void MainWindowTest::aboutWindowsStayOwnedByTheWindow() {
     QVERIFY(w.dialogs->errors.empty());
     QCOMPARE(form.Entries(), Entries{"a.bmp"});
     QVERIFY(w.Stale());
+}
+
+void MainWindowTest::resultFrameStaysPutWithoutCaption() {
+    CurrentFolder folder;
+    WindowUnderTest w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    // The first row of a group box's frame, found near its right edge, where no caption is.
+    auto frameTop = [](QGroupBox* box) {
+        const QImage image = box->grab().toImage();
+        const int x = image.width() - 3;
+        for (int y = 1; y < image.height(); ++y)
+            if (image.pixel(x, y) != image.pixel(x, 0)) return y;
+        return -1;
+    };
+    QGroupBox* box = w.form->ui.resGB;
+    const int top = frameTop(w.form->ui.patGB);
+    QVERIFY(top > 10);
+    QCOMPARE(frameTop(box), top);
+    box->setTitle(QString());
+    QCOMPARE(frameTop(box), top);
+    box->setTitle(QStringLiteral("Фотография №3"));
+    QCOMPARE(frameTop(box), top);
+}
+
+void MainWindowTest::longPathsShowTheirFileName() {
+    CurrentFolder folder;
+    WindowUnderTest w;
+    TForm1& form = *w.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const std::string folderPath = "/home/user/pictures/a very long folder name/of the database/";
+    w.dialogs->pictureAnswers.push_back(Entries{folderPath + "first.bmp", folderPath + "second.bmp"});
+    form.ui.AddBut->click();
+    QListWidget* list = form.ui.FileLB;
+    QCOMPARE(form.Entries(), (Entries{folderPath + "first.bmp", folderPath + "second.bmp"}));
+    for (int row = 0; row < 2; ++row) {
+        QListWidgetItem* item = list->item(row);
+        QCOMPARE(item->toolTip(), QString::fromStdString(form.Entry(row)));
+        // The entry is drawn within the view, cut in the middle, so its end (the file name)
+        // shows and the two entries look different.
+        const QRect shown = list->visualItemRect(item);
+        QVERIFY(shown.right() <= list->viewport()->width());
+        const QString text = list->fontMetrics().elidedText(item->text(), list->textElideMode(),
+                                                            shown.width());
+        QVERIFY2(text.contains(QChar(0x2026)), qPrintable(text));
+        QVERIFY2(text.endsWith(row == 0 ? "first.bmp" : "second.bmp"), qPrintable(text));
+    }
+}
+
+void MainWindowTest::aboutWindowSaysWhatTheProgramIs() {
+    TAboutForm about;
+    QVERIFY(!TAboutForm::Version().isEmpty());
+    QCOMPARE(about.ui.Label2->text(), QStringLiteral("parcept, версия ") + TAboutForm::Version());
+    // The title lines show whole.
+    for (QLabel* label : {about.ui.Label1, about.ui.Label2})
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+
+    const QString credits = about.ui.Memo1->toPlainText();
+    QCOMPARE(credits.count(QStringLiteral("разработчики parcept")), 1);
+    for (const char* part : {"перцептрон", "основанием 2000", "голосуют", "Лицензия", "GNU General Public License",
+                             "Qt 6", "libjpeg", "libwmf", "libemf2svg"})
+        QVERIFY2(credits.contains(QString::fromUtf8(part)), part);
+    // Every sample picture is credited.
+    for (std::string entry : LoadListFile(PARCEPT_SAMPLES "/file_list.lst")) {
+        entry.resize(entry.size() - 4);  // without ".bmp"
+        QVERIFY2(credits.contains(QString::fromStdString(entry)), entry.c_str());
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -4,11 +4,17 @@
 #include "Bitmap.h"
 #include "BmpWriter.h"
 #include "MessageRecorder.h"
+#include "NetBuild.h"
 #include "Random.h"
 #include "StoreBudget.h"
 #include "WindowFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 #include <cstdint>
@@ -105,6 +111,11 @@ private slots:
     void searchBeforeNoiseIsRefused();
     void emptyListIsNotBuilt();
     void changedListNeedsANewBuild();
+    void failingFileIsNamedInTheBox_data();
+    void failingFileIsNamedInTheBox();
+    void listFromAnotherFolderBuilds();
+    void reportFitsItsArea_data();
+    void reportFitsItsArea();
 };
 
 void WorkflowTest::buildWritesTheReport() {
@@ -220,6 +231,7 @@ void WorkflowTest::failedBuildStaysStaleAndKeepsTheReport() {
     form.ui.CreateNet->click();
     QCOMPARE(road.w->dialogs->errors.size(), size_t{1});
     QCOMPARE(road.w->dialogs->errors[0].text, QStringLiteral("Cannot open file missing.bmp."));
+    QCOMPARE(road.w->dialogs->errors[0].detail, QDir::current().absoluteFilePath("missing.bmp"));
     QVERIFY(road.w->Stale());
     QCOMPARE(road.Report(), report);
 }
@@ -274,6 +286,8 @@ void WorkflowTest::buildThatWouldNotFitIsRefusedBeforeEmptyingTheNetwork() {
     QCOMPARE(road.w->dialogs->errors.size(), size_t{1});
     QVERIFY2(road.w->dialogs->errors[0].text.startsWith(QStringLiteral("Недостаточно памяти для сети: 2 изображений по 231 элементов")),
              qPrintable(road.w->dialogs->errors[0].text));
+    // No one file is at fault.
+    QCOMPARE(road.w->dialogs->errors[0].detail, QString());
     QVERIFY(road.w->Stale());
     QCOMPARE(road.Report(), report);
     // The network of the last build is whole.
@@ -446,6 +460,149 @@ void WorkflowTest::changedListNeedsANewBuild() {
     form.ui.CalcBut->click();
     QCOMPARE(road.Result(), kNotFound + "0");
     QCOMPARE(Rows(form.ui.ResultIm->Picture().Bitmap()), RowsOfFile("c.bmp"));
+}
+
+enum class Failing { BuildFirstPass, Choice, Search, Load, Save, StartList };
+Q_DECLARE_METATYPE(Failing)
+
+void WorkflowTest::failingFileIsNamedInTheBox_data() {
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("build") << Failing::BuildFirstPass << "Bitmap image is not valid." << "broken.bmp";
+    QTest::newRow("choice") << Failing::Choice << "Bitmap image is not valid." << "broken.bmp";
+    QTest::newRow("search") << Failing::Search << "Bitmap image is not valid." << "b.bmp";
+    QTest::newRow("load") << Failing::Load << "Cannot open file %1." << "lists/missing.lst";
+    QTest::newRow("save") << Failing::Save << "Cannot create file %1." << "no/such/folder.lst";
+    QTest::newRow("start-up list") << Failing::StartList << "Cannot open file file_list.lst." << "file_list.lst";
+}
+
+void WorkflowTest::failingFileIsNamedInTheBox() {
+    QFETCH(Failing, failing);
+    QFETCH(QString, text);
+    QFETCH(QString, file);
+    Road road;
+    QVERIFY(road.written && road.exposed);
+    TForm1& form = road.form();
+    FakeDialogs& dialogs = *road.w->dialogs;
+    const std::vector<uint8_t> broken{'B', 'M', 0, 0};
+    QVERIFY(WriteFileBytes(road.folder.File("broken.bmp"), broken));
+    // The box names the file in full, also where its text gives only the list's entry.
+    const QString path = QDir::current().absoluteFilePath(file);
+    const std::string pathBytes = path.toStdString();
+
+    switch (failing) {
+    case Failing::BuildFirstPass:
+        // One bad picture among good ones.
+        dialogs.pictureAnswers.push_back(Entries{"broken.bmp", "c.bmp"});
+        form.ui.AddBut->click();
+        form.ui.CreateNet->click();
+        break;
+    case Failing::Choice:
+        dialogs.pictureAnswers.push_back(Entries{"broken.bmp"});
+        form.ui.AddBut->click();
+        road.Click(3);
+        break;
+    case Failing::Search:
+        form.ui.CreateNet->click();
+        road.Click(1);
+        road.Noise("0");
+        // The found picture's file was spoilt after the build.
+        QVERIFY(WriteFileBytes(road.folder.File("b.bmp"), broken));
+        form.ui.CalcBut->click();
+        break;
+    case Failing::Load:
+        dialogs.loadAnswers.push_back(pathBytes);
+        form.ui.LoadBut->click();
+        break;
+    case Failing::Save:
+        dialogs.saveAnswers.push_back(pathBytes);
+        form.ui.SaveBut->click();
+        break;
+    case Failing::StartList:
+        QVERIFY(QFile::remove(QStringLiteral("file_list.lst")));
+        road.w = std::make_unique<WindowUnderTest>();
+        break;
+    }
+    const FakeDialogs& shown = *road.w->dialogs;
+    QCOMPARE(shown.errors.size(), size_t{1});
+    QCOMPARE(shown.errors[0].text, text.contains("%1") ? text.arg(path) : text);
+    QCOMPARE(shown.errors[0].detail, path);
+}
+
+void WorkflowTest::listFromAnotherFolderBuilds() {
+    Road road;
+    QVERIFY(road.written);
+    TForm1& form = road.form();
+    FakeDialogs& dialogs = *road.w->dialogs;
+    const QString start = QDir::currentPath();
+    QVERIFY(QDir().mkpath("lists/pictures"));
+    for (const char* name : {"x", "y"})
+        QVERIFY(WriteFileBytes(road.folder.File(std::string("lists/pictures/") + name + ".bmp"),
+                               Picture20x10(uint32_t(*name))));
+    // Entries relative to the list's own folder.
+    QVERIFY(WriteBytes(road.folder.File("lists/pair.lst"), "pictures/x.bmp\r\npictures/y.bmp\r\n"));
+
+    dialogs.loadAnswers.push_back(road.folder.File("lists/pair.lst"));
+    form.ui.LoadBut->click();
+    QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
+    form.ui.CreateNet->click();
+    QVERIFY(dialogs.errors.empty());
+    QVERIFY(road.w->Built());
+    QCOMPARE(road.Report()[1], QStringLiteral("Количество изоб.:2"));
+    road.Click(1);
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(20, 10));
+
+    // A save elsewhere keeps the folder: the entries still name the same files.
+    dialogs.saveAnswers.push_back(road.folder.File("copy.lst"));
+    form.ui.SaveBut->click();
+    QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
+    // A load that fails keeps it too.
+    dialogs.loadAnswers.push_back(road.folder.File("missing.lst"));
+    form.ui.LoadBut->click();
+    QCOMPARE(dialogs.errors.size(), size_t{1});
+    QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
+}
+
+void WorkflowTest::reportFitsItsArea_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("count");
+    QTest::newRow("the samples") << 201 << 201 << 12;
+    QTest::newRow("40 pictures of 800 x 600") << 801 << 601 << 40;
+    QTest::newRow("100001 pictures of the largest size") << 32769 << 32769 << 100001;
+    // The total wraps to 11 characters, the longest it can be.
+    QTest::newRow("99992 pictures of the largest size") << 32769 << 32769 << 99992;
+}
+
+void WorkflowTest::reportFitsItsArea() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, count);
+    Road road;
+    QVERIFY(road.exposed);
+    QPlainTextEdit* memo = road.form().ui.Memo;
+    NetParams built;
+    built.widthBound = width;
+    built.heightBound = height;
+    built.N = int32_t(uint32_t(width) * uint32_t(height));
+    const QStringList report = NetReport(built, count);
+    memo->setPlainText(report.join(u'\n'));
+    QCOMPARE(road.Report(), report);
+    QCOMPARE(memo->size(), QSize(157, 73));
+
+    // Every line shows in full: all of them within the area's height, and a line that wraps
+    // does so at a blank, never inside a number.
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
+    qreal used = 0;
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        used += layout->blockBoundingRect(block).height();
+        const QTextLayout* lines = block.layout();
+        for (int i = 1; i < lines->lineCount(); ++i)
+            QVERIFY2(block.text().at(lines->lineAt(i).textStart() - 1) == u' ', qPrintable(block.text()));
+    }
+    QVERIFY2(used <= memo->viewport()->height(),
+             qPrintable(QStringLiteral("%1 of %2 px").arg(used).arg(memo->viewport()->height())));
 }
 
 QTEST_MAIN(WorkflowTest)

@@ -2,6 +2,7 @@
 
 #include "BmpWriter.h"
 #include "Errors.h"
+#include "FileError.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -110,13 +111,24 @@ TEST_F(EvaluationTest, StoppedRunCountsOnlyFinishedPictures) {
 TEST_F(EvaluationTest, BuildErrors) {
     Evaluator e;
     EXPECT_THROW(e.Build({}), PlatformError);
-    TStrings list = List({10});
-    list.push_back(dir.File("missing.bmp"));
+    // The error names the picture that failed, also in the middle of the list.
+    TStrings list = List({10, 20});
+    list.insert(list.begin() + 1, dir.File("missing.bmp"));
     try {
         e.Build(list);
         FAIL() << "no error";
-    } catch (const FileOpenError& error) {
+    } catch (const FileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + dir.File("missing.bmp"));
+        EXPECT_EQ(error.Path(), dir.File("missing.bmp"));
+    }
+    ASSERT_TRUE(WriteFileBytes(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3}));
+    list[1] = dir.File("broken.bmp");
+    try {
+        e.Build(list);
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), "Bitmap image is not valid");
+        EXPECT_EQ(error.Path(), dir.File("broken.bmp"));
     }
     // A list longer than the store holds is refused before its first, unreadable, picture.
     const TStrings overlong(100002, dir.File("missing.bmp"));

@@ -22,9 +22,10 @@ file(WRITE ${WORK}/missing-picture.lst "nowhere.bmp\r\n")
 expect(2 ARGS --trials 0 bad.lst SAYS "Bad --trials")
 expect(2 ARGS SAYS "No list file given")
 expect(0 ARGS --help SAYS "--levels")
-expect(1 ARGS nowhere.lst SAYS "Cannot open file nowhere.lst")
-expect(1 ARGS missing-picture.lst SAYS "Cannot open file nowhere.bmp")
-expect(1 ARGS bad.lst SAYS "Bitmap image is not valid")
+# A file that fails is named before the message.
+expect(1 ARGS nowhere.lst SAYS "parcept-eval: nowhere.lst: Cannot open file nowhere.lst")
+expect(1 ARGS missing-picture.lst SAYS "parcept-eval: nowhere.bmp: Cannot open file nowhere.bmp")
+expect(1 ARGS bad.lst SAYS "parcept-eval: broken.bmp: Bitmap image is not valid")
 
 # A run that draws its plot, on a machine without a session: nothing but the tool's own lines
 # reach the terminal, so standard error (no progress bar, as it is no terminal) stays empty.
