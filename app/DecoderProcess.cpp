@@ -33,13 +33,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kDecoderName = "parcept-decode";
 // The code a JPEG's error names when the helper gave none of libjpeg's.
 constexpr int kJpegNoCode = JMSG_NOMESSAGE;
 
-std::string& GivenPath() {
-    static std::string path;
-    return path;
+std::string& GivenPath(DecoderHelper helper) {
+    static std::string paths[2];
+    return paths[helper == DecoderHelper::Jpeg ? 1 : 0];
 }
 
 // Closes a file descriptor when it goes.
@@ -174,10 +173,20 @@ HelperEnd RunHelper(const std::string& path, PictureFormat format, const QByteAr
 
 }  // namespace
 
-void SetPictureDecoderPath(const std::string& path) { GivenPath() = path; }
+DecoderHelper HelperFor(PictureFormat format) {
+    return format == PictureFormat::Jpeg ? DecoderHelper::Jpeg : DecoderHelper::Pictures;
+}
 
-std::string PictureDecoderPath() {
-    if (!GivenPath().empty()) return GivenPath();
+const char* HelperProgramName(DecoderHelper helper) {
+    return helper == DecoderHelper::Jpeg ? "parcept-decode-jpeg" : "parcept-decode";
+}
+
+void SetPictureDecoderPath(DecoderHelper helper, const std::string& path) {
+    GivenPath(helper) = path;
+}
+
+std::string PictureDecoderPath(DecoderHelper helper) {
+    if (!GivenPath(helper).empty()) return GivenPath(helper);
     std::filesystem::path folder;
     if (QCoreApplication::instance()) {
         folder = QCoreApplication::applicationDirPath().toStdString();
@@ -185,11 +194,11 @@ std::string PictureDecoderPath() {
         std::error_code error;
         folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     }
-    return (folder / kDecoderName).string();
+    return (folder / HelperProgramName(helper)).string();
 }
 
 QImage DecodeInHelper(PictureFormat format, const QByteArray& bytes) {
-    HelperEnd end = RunHelper(PictureDecoderPath(), format, bytes);
+    HelperEnd end = RunHelper(PictureDecoderPath(HelperFor(format)), format, bytes);
     if (end.outOfTime) throw OutOfMemoryError();
     // A picture the loader could not make room for.
     if (end.unwanted && end.reply && end.reply->status == ReplyStatus::OutOfMemory)

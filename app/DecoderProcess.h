@@ -7,14 +7,20 @@
 
 #include <string>
 
-// The picture loader's side of the helper process (parcept-decode) that decodes a JPEG, icon
-// or metafile picture: one helper per picture, limited in CPU time and address space (see
+// The picture loader's side of the helper processes that decode a JPEG, icon or metafile
+// picture: one helper per picture, limited in CPU time and address space (see
 // PictureLimits.h), its reply checked before anything of it is used.
 
-// Where the helper is: the path given here when one was given (tests do), else
-// "parcept-decode" in the folder of the running program.
-void SetPictureDecoderPath(const std::string& path);
-std::string PictureDecoderPath();
+// The two helper programs: parcept-decode-jpeg, which links no Qt and so starts quickly, for
+// JPEG files, and parcept-decode, with Qt and the metafile libraries, for the other kinds.
+enum class DecoderHelper { Pictures, Jpeg };
+DecoderHelper HelperFor(PictureFormat format);
+const char* HelperProgramName(DecoderHelper helper);
+
+// Where a helper is: the path given here when one was given (tests do), else its program name
+// in the folder of the running program.
+void SetPictureDecoderPath(DecoderHelper helper, const std::string& path);
+std::string PictureDecoderPath(DecoderHelper helper);
 
 // Decodes `bytes` as `format` in a helper and gives the picture (null for a picture of no
 // pixels). Throws what the decoder would: the kind's InvalidGraphicError ("JPEG error #<code>",

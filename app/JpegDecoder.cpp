@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -56,10 +57,10 @@ uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
 }
 
 // Adobe writes CMYK inverted (0 is full ink), which is what every CMYK JPEG in practice holds.
-// Converts a row of CMYK samples to 0xAARRGGBB in place (both are 4 bytes a pixel).
-void CmykRowToRgb32(uchar* row, int width, bool inverted) {
-    auto* out = reinterpret_cast<QRgb*>(row);
-    for (int x = 0; x < width; ++x) {
+// Converts a row of CMYK samples to opaque 0xFFRRGGBB pixels in native byte order, in place
+// (both are 4 bytes a pixel).
+void CmykRowToRgb32(unsigned char* row, uint32_t width, bool inverted) {
+    for (uint32_t x = 0; x < width; ++x) {
         unsigned c = row[4 * x], m = row[4 * x + 1], y = row[4 * x + 2], k = row[4 * x + 3];
         if (!inverted) {
             c = 255 - c;
@@ -67,15 +68,16 @@ void CmykRowToRgb32(uchar* row, int width, bool inverted) {
             y = 255 - y;
             k = 255 - k;
         }
-        out[x] = qRgb(static_cast<int>(c * k / 255), static_cast<int>(m * k / 255),
-                      static_cast<int>(y * k / 255));
+        const uint32_t pixel = 0xFF000000u | (c * k / 255) << 16 | (m * k / 255) << 8 | y * k / 255;
+        std::memcpy(row + 4 * x, &pixel, 4);
     }
 }
 
-// Runs libjpeg over the bytes into `image`. Nothing in this frame has a destructor, so the
-// longjmp from ErrorExit skips no clean-up; the caller destroys `cinfo` in every case.
-Outcome Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, const uchar* data,
-                   unsigned long size, QImage& image) {
+// Runs libjpeg over the bytes into `picture`, whose pixels the caller owns. Nothing in this
+// frame has a destructor, so the longjmp from ErrorExit skips no clean-up; the caller destroys
+// `cinfo` in every case.
+Outcome Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, const unsigned char* data,
+                   unsigned long size, JpegPicture& picture) {
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = ErrorExit;
     err.pub.emit_message = EmitMessage;
@@ -86,16 +88,16 @@ Outcome Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, const uchar
     jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
 
-    QImage::Format format = QImage::Format_RGB888;
+    ReplyLayout layout = ReplyLayout::Rgb888;
     switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
         cinfo.out_color_space = JCS_GRAYSCALE;
-        format = QImage::Format_Grayscale8;
+        layout = ReplyLayout::Grey8;
         break;
     case JCS_CMYK:
     case JCS_YCCK:
         cinfo.out_color_space = JCS_CMYK;
-        format = QImage::Format_RGB32;
+        layout = ReplyLayout::Rgb32;
         break;
     default:
         cinfo.out_color_space = JCS_RGB;
@@ -104,17 +106,21 @@ Outcome Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, const uchar
     if (!FitsPictureLimits(cinfo.image_width, cinfo.image_height)) return Outcome::TooLarge;
     if (jpeg_has_multiple_scans(&cinfo) && CoefficientBytes(cinfo) > TBitmap::kMaxPixelBytes)
         return Outcome::TooLarge;
-    image = QImage(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
-                   format);
-    if (image.isNull()) return Outcome::TooLarge;
+    picture.width = cinfo.image_width;
+    picture.height = cinfo.image_height;
+    picture.layout = layout;
+    const size_t rowBytes = picture.RowBytes();
+    // Left uninitialised: libjpeg writes every row.
+    picture.pixels.reset(new (std::nothrow) unsigned char[rowBytes * picture.height]);
+    if (!picture.pixels) return Outcome::TooLarge;
 
     jpeg_start_decompress(&cinfo);
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
     while (cinfo.output_scanline < cinfo.output_height) {
-        uchar* row = image.scanLine(static_cast<int>(cinfo.output_scanline));
+        unsigned char* row = picture.pixels.get() + rowBytes * cinfo.output_scanline;
         JSAMPROW rows[1] = {row};
         jpeg_read_scanlines(&cinfo, rows, 1);
-        if (cmyk) CmykRowToRgb32(row, image.width(), cinfo.saw_Adobe_marker);
+        if (cmyk) CmykRowToRgb32(row, picture.width, cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&cinfo);
     return Outcome::Decoded;
@@ -122,19 +128,35 @@ Outcome Decompress(jpeg_decompress_struct& cinfo, ErrorManager& err, const uchar
 
 }  // namespace
 
-QImage DecodeJpeg(const QByteArray& bytes) {
+JpegPicture DecodeJpeg(const unsigned char* data, size_t size) {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
-    QImage image;
+    JpegPicture picture;
     const Outcome outcome =
-        Decompress(cinfo, err, reinterpret_cast<const uchar*>(bytes.constData()),
-                   static_cast<unsigned long>(bytes.size()), image);
+        Decompress(cinfo, err, data, static_cast<unsigned long>(size), picture);
     const int code = err.pub.msg_code;
     jpeg_destroy_decompress(&cinfo);
     switch (outcome) {
-    case Outcome::Decoded: return image;
+    case Outcome::Decoded: return picture;
     case Outcome::TooLarge: throw OutOfMemoryError();
     case Outcome::Damaged: break;
     }
     throw JpegError(code);
+}
+
+bool WriteJpegReply(const unsigned char* data, size_t size, const ReplyWrite& write) {
+    ReplyStatus status = ReplyStatus::Invalid;
+    int32_t code = 0;
+    try {
+        const JpegPicture picture = DecodeJpeg(data, size);
+        return WritePictureRows(picture.layout, picture.width, picture.height,
+                                picture.pixels.get(), picture.RowBytes(), write);
+    } catch (const JpegError& e) {
+        code = e.code();
+    } catch (const OutOfMemoryError&) {
+        status = ReplyStatus::OutOfMemory;
+    } catch (const std::bad_alloc&) {
+        status = ReplyStatus::OutOfMemory;
+    }
+    return WriteErrorReply(status, code, write);
 }

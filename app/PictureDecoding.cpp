@@ -22,7 +22,7 @@ constexpr struct {
 QImage Decode(PictureFormat format, const QByteArray& bytes,
               const std::function<void(const MetafileSvg&)>& beforeRender) {
     switch (format) {
-    case PictureFormat::Jpeg: return DecodeJpeg(bytes);
+    case PictureFormat::Jpeg: break;  // written by WriteJpegReply, without a QImage
     case PictureFormat::Icon: return DecodeIcon(bytes);
     case PictureFormat::Wmf:
     case PictureFormat::Emf: {
@@ -51,21 +51,23 @@ std::optional<PictureFormat> FormatFromName(std::string_view name) {
 bool DecodeToReply(PictureFormat format, const QByteArray& bytes,
                    const std::function<bool(const char*, size_t)>& write,
                    const std::function<void(const MetafileSvg&)>& beforeRender) {
-    QByteArray error;
+    // The same code as the JPEG helper's, so that the fuzz target and this helper run it too.
+    if (format == PictureFormat::Jpeg)
+        return WriteJpegReply(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                              static_cast<size_t>(bytes.size()), write);
+    ReplyStatus status = ReplyStatus::Invalid;
     try {
         const QImage decoded = Decode(format, bytes, beforeRender);
         const QImage image = InReplyLayout(decoded);
         // A picture that could not be converted to a reply layout is out of memory.
         if (image.isNull() && !decoded.isNull()) throw OutOfMemoryError();
         return WritePictureReply(image, write);
-    } catch (const JpegError& e) {
-        error = ErrorReply(ReplyStatus::Invalid, e.code());
     } catch (const InvalidGraphicError&) {
-        error = ErrorReply(ReplyStatus::Invalid, 0);
+        status = ReplyStatus::Invalid;
     } catch (const OutOfMemoryError&) {
-        error = ErrorReply(ReplyStatus::OutOfMemory, 0);
+        status = ReplyStatus::OutOfMemory;
     } catch (const std::bad_alloc&) {
-        error = ErrorReply(ReplyStatus::OutOfMemory, 0);
+        status = ReplyStatus::OutOfMemory;
     }
-    return write(error.constData(), static_cast<size_t>(error.size()));
+    return WriteErrorReply(status, 0, write);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MetafileDecoder.h"
+#include "ReplyWriter.h"
 
 #include <QByteArray>
 
@@ -9,8 +10,9 @@
 #include <optional>
 #include <string_view>
 
-// The picture kinds decoded by the helper process, and the helper's own work: one picture from
-// its bytes to a reply (PictureReply.h).
+// The picture kinds decoded by the helper processes, and the helpers' work: one picture from
+// its bytes to a reply (ReplyWriter.h). A JPEG goes to its own helper, parcept-decode-jpeg,
+// which links no Qt; the others go to parcept-decode.
 
 enum class PictureFormat { Jpeg, Icon, Wmf, Emf };
 
@@ -19,9 +21,8 @@ const char* FormatName(PictureFormat format);
 std::optional<PictureFormat> FormatFromName(std::string_view name);
 
 // Decodes `bytes` as `format` and sends the reply through `write` (see WritePictureReply):
-// the picture, or the error the decoder gives (a JPEG's with its code), or out of memory.
-// `beforeRender` runs between a metafile's conversion and its drawing. False when `write`
-// could not send everything.
-bool DecodeToReply(PictureFormat format, const QByteArray& bytes,
-                   const std::function<bool(const char*, size_t)>& write,
+// the picture, or the error the decoder gives (a JPEG's with its code, by WriteJpegReply), or
+// out of memory. `beforeRender` runs between a metafile's conversion and its drawing. False
+// when `write` could not send everything.
+bool DecodeToReply(PictureFormat format, const QByteArray& bytes, const ReplyWrite& write,
                    const std::function<void(const MetafileSvg&)>& beforeRender = {});

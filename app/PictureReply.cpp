@@ -35,23 +35,8 @@ const LayoutInfo* ByFormat(QImage::Format format) {
     return nullptr;
 }
 
-void Put32(unsigned char* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 uint32_t Get32(const unsigned char* at) {
     return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
-QByteArray Header(ReplyStatus status, ReplyLayout layout, int32_t code, uint32_t width,
-                  uint32_t height) {
-    unsigned char header[kReplyHeaderBytes] = {};
-    std::memcpy(header, kMagic, 4);
-    header[4] = static_cast<unsigned char>(status);
-    header[5] = static_cast<unsigned char>(layout);
-    Put32(header + 8, static_cast<uint32_t>(code));
-    Put32(header + 12, width);
-    Put32(header + 16, height);
-    return QByteArray(reinterpret_cast<const char*>(header), kReplyHeaderBytes);
 }
 
 }  // namespace
@@ -62,26 +47,14 @@ QImage InReplyLayout(const QImage& image) {
                                                          : QImage::Format_RGB32);
 }
 
-QByteArray ErrorReply(ReplyStatus status, int32_t code) {
-    return Header(status, ReplyLayout::None, code, 0, 0);
-}
-
-bool WritePictureReply(const QImage& image,
-                       const std::function<bool(const char*, size_t)>& write) {
-    if (image.isNull() || image.width() == 0 || image.height() == 0) {
-        const QByteArray header = Header(ReplyStatus::Picture, ReplyLayout::None, 0, 0, 0);
-        return write(header.constData(), header.size());
-    }
+bool WritePictureReply(const QImage& image, const ReplyWrite& write) {
+    if (image.isNull() || image.width() == 0 || image.height() == 0)
+        return WritePictureRows(ReplyLayout::None, 0, 0, nullptr, 0, write);
     const LayoutInfo* info = ByFormat(image.format());
     if (!info) return false;
-    const QByteArray header = Header(ReplyStatus::Picture, info->layout, 0,
-                                     static_cast<uint32_t>(image.width()),
-                                     static_cast<uint32_t>(image.height()));
-    if (!write(header.constData(), header.size())) return false;
-    const size_t rowBytes = static_cast<size_t>(image.width()) * info->bytesPerPixel;
-    for (int y = 0; y < image.height(); ++y)
-        if (!write(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes)) return false;
-    return true;
+    return WritePictureRows(info->layout, static_cast<uint32_t>(image.width()),
+                            static_cast<uint32_t>(image.height()), image.constBits(),
+                            static_cast<size_t>(image.bytesPerLine()), write);
 }
 
 bool ReplyReader::TakeHeader() {

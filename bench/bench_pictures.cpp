@@ -4,6 +4,8 @@
 // process (start, limits, decoding, the pixels back over a pipe, their checks).
 // BM_DecodeInProcess: the same file read and decoded by the same decoder in this process, as
 // the loader did before. The difference of the two is what the isolation adds.
+// BM_ShowJpegInQtHelper: the JPEG files shown through the Qt-linked helper, as before the JPEG
+// helper of their own.
 
 #include "DecoderProcess.h"
 #include "IconDecoder.h"
@@ -78,12 +80,18 @@ std::vector<Sample>& Samples() {
     return samples;
 }
 
-QImage DecodeHere(const Sample& sample, const QByteArray& bytes) {
+// The size of the decoded picture (a JPEG's pixels stay in the JPEG helper's own buffer).
+QSize DecodeHere(const Sample& sample, const QByteArray& bytes) {
     switch (sample.format) {
-    case PictureFormat::Jpeg: return DecodeJpeg(bytes);
-    case PictureFormat::Icon: return DecodeIcon(bytes);
-    case PictureFormat::Wmf: return RenderWmf(bytes);
-    case PictureFormat::Emf: return RenderEmf(bytes);
+    case PictureFormat::Jpeg: {
+        const JpegPicture picture =
+            DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                       static_cast<size_t>(bytes.size()));
+        return QSize(static_cast<int>(picture.width), static_cast<int>(picture.height));
+    }
+    case PictureFormat::Icon: return DecodeIcon(bytes).size();
+    case PictureFormat::Wmf: return RenderWmf(bytes).size();
+    case PictureFormat::Emf: return RenderEmf(bytes).size();
     }
     return {};
 }
@@ -105,10 +113,23 @@ void BM_DecodeInProcess(benchmark::State& state) {
     for (auto _ : state) {
         QFile file(QString::fromStdString(sample.path));
         file.open(QIODevice::ReadOnly);
-        const QImage image = DecodeHere(sample, file.readAll());
-        benchmark::DoNotOptimize(image.size());
+        const QSize size = DecodeHere(sample, file.readAll());
+        benchmark::DoNotOptimize(size);
     }
     state.SetBytesProcessed(state.iterations() * sample.bytes.size());
+}
+
+// A JPEG shown through parcept-decode, which links Qt and the metafile libraries and took every
+// JPEG before parcept-decode-jpeg: what the JPEG helper saves.
+void BM_ShowJpegInQtHelper(benchmark::State& state) {
+    SetPictureDecoderPath(DecoderHelper::Jpeg, PARCEPT_DECODER_PATH);
+    BM_ShowInHelper(state);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, PARCEPT_JPEG_DECODER_PATH);
+}
+
+void JpegSamples(benchmark::internal::Benchmark* b) {
+    for (int i = 0; i < 3; ++i) b->Arg(i);
+    b->Unit(benchmark::kMillisecond);
 }
 
 void AllSamples(benchmark::internal::Benchmark* b) {
@@ -118,6 +139,7 @@ void AllSamples(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ShowInHelper)->Apply(AllSamples)->UseRealTime();
 BENCHMARK(BM_DecodeInProcess)->Apply(AllSamples)->UseRealTime();
+BENCHMARK(BM_ShowJpegInQtHelper)->Apply(JpegSamples)->UseRealTime();
 
 }  // namespace
 
@@ -126,7 +148,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     RegisterJpegKinds();
-    SetPictureDecoderPath(PARCEPT_DECODER_PATH);
+    SetPictureDecoderPath(DecoderHelper::Pictures, PARCEPT_DECODER_PATH);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, PARCEPT_JPEG_DECODER_PATH);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

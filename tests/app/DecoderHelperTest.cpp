@@ -69,11 +69,16 @@ QByteArray PrintfEscaped(const QByteArray& bytes) {
     return out;
 }
 
-// Puts the real helper back after each test that replaces it.
+// Puts the real helpers back after each test that replaces them.
 struct HelperPath {
-    HelperPath() : saved(PictureDecoderPath()) {}
-    ~HelperPath() { SetPictureDecoderPath(saved); }
-    std::string saved;
+    HelperPath()
+        : pictures(PictureDecoderPath(DecoderHelper::Pictures)),
+          jpeg(PictureDecoderPath(DecoderHelper::Jpeg)) {}
+    ~HelperPath() {
+        SetPictureDecoderPath(DecoderHelper::Pictures, pictures);
+        SetPictureDecoderPath(DecoderHelper::Jpeg, jpeg);
+    }
+    std::string pictures, jpeg;
 };
 
 }  // namespace
@@ -85,7 +90,9 @@ private slots:
     void hostileFilesEndInTheirErrorBox();
     void failingHelpersEndInTheKindsError_data();
     void failingHelpersEndInTheKindsError();
-    void missingHelperIsNamed();
+    void eachKindGoesToItsHelper_data();
+    void eachKindGoesToItsHelper();
+    void helperLimitsItself_data();
     void helperLimitsItself();
 };
 
@@ -142,6 +149,15 @@ void DecoderHelperTest::failingHelpersEndInTheKindsError_data() {
     QTest::newRow("crash") << "a.ico" << QByteArray("kill -s SEGV $$") << icon;
     QTest::newRow("abort") << "a.emf" << QByteArray("kill -s ABRT $$") << metafile;
     QTest::newRow("crash of a jpeg") << "a.jpg" << QByteArray("kill -s SEGV $$") << noCode;
+    QTest::newRow("abort of a jpeg") << "a.jpg" << QByteArray("kill -s ABRT $$") << noCode;
+    QTest::newRow("jpeg killed") << "a.jpg" << QByteArray("kill -s KILL $$") << "Out of memory";
+    QTest::newRow("jpeg out of cpu time") << "a.jpg" << QByteArray("kill -s XCPU $$")
+                                          << "Out of memory";
+    QTest::newRow("jpeg not a reply") << "a.jpg" << QByteArray("echo hello") << noCode;
+    QTest::newRow("jpeg cut short") << "a.jpeg" << reply(onePixel.left(onePixel.size() - 1))
+                                    << noCode;
+    QTest::newRow("jpeg error exit after a whole reply") << "a.jpg" << reply(onePixel) + "; exit 1"
+                                                         << noCode;
     QTest::newRow("killed") << "a.wmf" << QByteArray("kill -s KILL $$") << "Out of memory";
     QTest::newRow("out of cpu time") << "a.ico" << QByteArray("kill -s XCPU $$") << "Out of memory";
     QTest::newRow("error exit after a whole reply") << "a.ico" << reply(onePixel) + "; exit 1"
@@ -166,6 +182,7 @@ void DecoderHelperTest::failingHelpersEndInTheKindsError_data() {
     QTest::newRow("out of memory") << "a.emf" << reply(ReplyHeader(2, 0, 0, 0, 0))
                                    << "Out of memory";
     QTest::newRow("a picture") << "a.ico" << reply(onePixel) << "";
+    QTest::newRow("a jpeg picture") << "a.jpg" << reply(onePixel) << "";
 }
 
 void DecoderHelperTest::failingHelpersEndInTheKindsError() {
@@ -182,7 +199,8 @@ void DecoderHelperTest::failingHelpersEndInTheKindsError() {
     QVERIFY(WriteFile(picture, "some bytes"));
 
     HelperPath restore;
-    SetPictureDecoderPath(helper);
+    SetPictureDecoderPath(DecoderHelper::Pictures, helper);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, helper);
     TPicture shown;
     shown.Bitmap().Assign(4, 3, 24);
     QCOMPARE(ErrorOf([&] { shown.LoadFromFile(picture); }), message);
@@ -194,23 +212,49 @@ void DecoderHelperTest::failingHelpersEndInTheKindsError() {
     }
 }
 
-void DecoderHelperTest::missingHelperIsNamed() {
+void DecoderHelperTest::eachKindGoesToItsHelper_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("jpegHelper");
+    QTest::newRow("jpg") << "a.jpg" << true;
+    QTest::newRow("jpeg") << "a.JPEG" << true;
+    QTest::newRow("icon") << "a.ico" << false;
+    QTest::newRow("wmf") << "a.wmf" << false;
+    QTest::newRow("emf") << "a.emf" << false;
+}
+
+void DecoderHelperTest::eachKindGoesToItsHelper() {
+    // Both helpers missing, each at a path of its own: the error names the one that was tried.
+    QFETCH(QString, file);
+    QFETCH(bool, jpegHelper);
     CurrentFolder folder;
-    const std::string picture = folder.File("a.jpg");
+    const std::string picture = folder.File(file.toStdString());
     QVERIFY(WriteFile(picture, "some bytes"));
     HelperPath restore;
-    const std::string missing = folder.File("no-such-helper");
-    SetPictureDecoderPath(missing);
+    const std::string missingPictures = folder.File("no-such-helper");
+    const std::string missingJpeg = folder.File("no-such-jpeg-helper");
+    SetPictureDecoderPath(DecoderHelper::Pictures, missingPictures);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, missingJpeg);
     TPicture shown;
     QCOMPARE(ErrorOf([&] { shown.LoadFromFile(picture); }),
-             QString::fromStdString("Cannot open file " + missing));
+             QString::fromStdString("Cannot open file " +
+                                    (jpegHelper ? missingJpeg : missingPictures)));
     QCOMPARE(shown.kind(), TPicture::Kind::None);
 }
 
+void DecoderHelperTest::helperLimitsItself_data() {
+    QTest::addColumn<bool>("jpegHelper");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("parcept-decode") << false << "emf";
+    QTest::newRow("parcept-decode-jpeg") << true << "jpeg";
+}
+
 void DecoderHelperTest::helperLimitsItself() {
+    QFETCH(bool, jpegHelper);
+    QFETCH(QString, format);
     // The real helper, waiting for its input: its limits are in place before it reads any.
+    const DecoderHelper which = jpegHelper ? DecoderHelper::Jpeg : DecoderHelper::Pictures;
     QProcess helper;
-    helper.start(QString::fromStdString(PictureDecoderPath()), {QStringLiteral("emf")});
+    helper.start(QString::fromStdString(PictureDecoderPath(which)), {format});
     QVERIFY(helper.waitForStarted());
     const QString limitsFile = QStringLiteral("/proc/%1/limits").arg(helper.processId());
     const QRegularExpression cpu(QStringLiteral("^Max cpu time\\s+(\\S+)\\s+(\\S+)"),
@@ -231,6 +275,12 @@ void DecoderHelperTest::helperLimitsItself() {
 #ifndef PARCEPT_ADDRESS_SANITIZER  // which needs more address space than that
     QCOMPARE(space.match(limits).captured(1), QString::number(qint64{2} << 30));
 #endif
+    // Its libraries are all loaded by now: the JPEG helper starts without Qt, the other with it.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(helper.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libjpeg"));
+    QCOMPARE(mapped.contains("libQt6"), !jpegHelper);
     helper.closeWriteChannel();
     QVERIFY(helper.waitForFinished(10000));
     QCOMPARE(helper.exitCode(), 0);

@@ -1,12 +1,13 @@
-// Linked into every Qt test program: the picture loader finds the decoding helper where the
-// build put it, not beside the test program.
+// Linked into every Qt test program: the picture loader finds the decoding helpers where the
+// build put them, not beside the test program.
 
 #include "DecoderProcess.h"
 
 namespace {
 
 const bool kDecoderPathSet = [] {
-    SetPictureDecoderPath(PARCEPT_DECODER_PATH);
+    SetPictureDecoderPath(DecoderHelper::Pictures, PARCEPT_DECODER_PATH);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, PARCEPT_JPEG_DECODER_PATH);
     return true;
 }();
 

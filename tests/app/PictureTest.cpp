@@ -445,7 +445,10 @@ void PictureTest::badFileKeepsOldPicture() {
 void PictureTest::jpegBuffersAreCheckedBeforeDecoding() {
     // In this process, so the refusal is our check's and not the helper's limits: libjpeg
     // would reserve 1.5 GB for the coefficients and spend seconds on the picture.
-    QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, DecodeJpeg(ProgressiveJpeg(16000, 16000)));
+    const QByteArray jpeg = ProgressiveJpeg(16000, 16000);
+    QVERIFY_THROWS_EXCEPTION(OutOfMemoryError,
+                             DecodeJpeg(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                        static_cast<size_t>(jpeg.size())));
 }
 
 void PictureTest::metafileTextIsDrawn() {

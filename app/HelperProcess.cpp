@@ -1,0 +1,66 @@
+#include "HelperProcess.h"
+
+#include "PictureLimits.h"
+
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PARCEPT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARCEPT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
+    return setrlimit(resource, &limit) == 0;
+}
+
+}  // namespace
+
+// The CPU limit stops the helper with SIGXCPU, and a second later with SIGKILL should it
+// catch that; a crash or a stop leaves no core file behind.
+bool LimitHelper() {
+    bool ok = SetLimit(RLIMIT_CPU, kDecoderCpuSeconds, kDecoderCpuSeconds + 1) &&
+              SetLimit(RLIMIT_CORE, 0, 0);
+#ifndef PARCEPT_ADDRESS_SANITIZER
+    ok = ok && SetLimit(RLIMIT_AS, kDecoderAddressSpaceBytes, kDecoderAddressSpaceBytes);
+#endif
+    return ok;
+}
+
+// At most one byte more than the largest file the loader sends is read.
+std::optional<std::vector<char>> ReadHelperInput() {
+    std::vector<char> bytes;
+    constexpr size_t kChunk = size_t{1} << 16;
+    for (;;) {
+        const size_t used = bytes.size();
+        if (used > TBitmap::kMaxPixelBytes) return std::nullopt;
+        bytes.resize(used + kChunk);
+        const ssize_t got = read(STDIN_FILENO, bytes.data() + used, kChunk);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(used);
+            continue;
+        }
+        if (got < 0) return std::nullopt;
+        bytes.resize(used + static_cast<size_t>(got));
+        if (got == 0) return bytes;
+    }
+}
+
+bool WriteHelperOutput(const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t put = write(STDOUT_FILENO, data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// What both decoding helpers (parcept-decode and parcept-decode-jpeg) do around the decoding:
+// limit themselves, read the file from standard input, write the reply to standard output.
+// Plain C++, like the JPEG helper.
+
+// Exit codes besides 0; the loader treats every one as a helper that failed.
+inline constexpr int kHelperExitUsage = 2;
+inline constexpr int kHelperExitLimits = 3;
+inline constexpr int kHelperExitIo = 4;
+
+// Puts the limits of PictureLimits.h on this process: CPU time, no core file, and address
+// space (left out under AddressSanitizer, which maps terabytes of shadow memory at start).
+// False when one could not be set.
+bool LimitHelper();
+
+// The whole of standard input, or nothing when it could not be read or is longer than the
+// largest file the loader sends.
+std::optional<std::vector<char>> ReadHelperInput();
+
+// Writes all of it to standard output; false when that fails.
+bool WriteHelperOutput(const char* data, size_t size);

@@ -1,0 +1,25 @@
+// parcept-decode-jpeg: the helper process that decodes one JPEG picture for the picture loader.
+// It links libjpeg and the C++ runtime, and no Qt, so that starting it costs little next to
+// parcept-decode. Its argument is "jpeg"; the file's bytes come on standard input and the reply
+// (ReplyWriter.h) goes to standard output. It limits its own CPU time and address space first.
+
+#include "HelperProcess.h"
+#include "JpegDecoder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (!LimitHelper()) return kHelperExitLimits;
+    if (argc != 2 || std::strcmp(argv[1], "jpeg") != 0) {
+        std::fprintf(stderr, "usage: %s jpeg < FILE > REPLY\n", argv[0]);
+        return kHelperExitUsage;
+    }
+    const std::optional<std::vector<char>> bytes = ReadHelperInput();
+    if (!bytes) return kHelperExitIo;
+    const bool sent = WriteJpegReply(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                     bytes->size(), WriteHelperOutput);
+    return sent ? 0 : kHelperExitIo;
+}
