@@ -7,14 +7,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PARCEPT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PARCEPT_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
@@ -29,9 +21,8 @@ bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
 bool LimitHelper() {
     bool ok = SetLimit(RLIMIT_CPU, kDecoderCpuSeconds, kDecoderCpuSeconds + 1) &&
               SetLimit(RLIMIT_CORE, 0, 0);
-#ifndef PARCEPT_ADDRESS_SANITIZER
-    ok = ok && SetLimit(RLIMIT_AS, kDecoderAddressSpaceBytes, kDecoderAddressSpaceBytes);
-#endif
+    if (kHelperLimitsAddressSpace)
+        ok = ok && SetLimit(RLIMIT_AS, kDecoderAddressSpaceBytes, kDecoderAddressSpaceBytes);
     return ok;
 }
 

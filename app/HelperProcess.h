@@ -13,9 +13,24 @@ inline constexpr int kHelperExitUsage = 2;
 inline constexpr int kHelperExitLimits = 3;
 inline constexpr int kHelperExitIo = 4;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PARCEPT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARCEPT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Whether the helpers limit their address space: not under AddressSanitizer, which maps
+// terabytes of shadow memory at start.
+#ifdef PARCEPT_ADDRESS_SANITIZER
+inline constexpr bool kHelperLimitsAddressSpace = false;
+#else
+inline constexpr bool kHelperLimitsAddressSpace = true;
+#endif
+
 // Puts the limits of PictureLimits.h on this process: CPU time, no core file, and address
-// space (left out under AddressSanitizer, which maps terabytes of shadow memory at start).
-// False when one could not be set.
+// space (see kHelperLimitsAddressSpace). False when one could not be set.
 bool LimitHelper();
 
 // The whole of standard input, or nothing when it could not be read or is longer than the

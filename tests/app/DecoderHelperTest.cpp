@@ -5,6 +5,7 @@
 #include "BmpWriter.h"
 #include "DecoderProcess.h"
 #include "Errors.h"
+#include "HelperProcess.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
 #include "WindowFixture.h"
@@ -21,29 +22,12 @@
 #include <functional>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PARCEPT_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PARCEPT_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 // Selects entry `row` without the user's FileLBClick.
 void SelectQuietly(TForm1& form, int row) {
     const QSignalBlocker blocker(form.ui.FileLB);
     form.ui.FileLB->setCurrentRow(row);
-}
-
-QString ErrorOf(const std::function<void()>& load) {
-    try {
-        load();
-    } catch (const PlatformError& error) {
-        return QString::fromStdString(error.what());
-    }
-    return {};
 }
 
 bool WriteFile(const std::string& path, const QByteArray& bytes) {
@@ -272,9 +256,8 @@ void DecoderHelperTest::helperLimitsItself() {
         }(),
         10000);
     QCOMPARE(cpu.match(limits).captured(2), QStringLiteral("6"));
-#ifndef PARCEPT_ADDRESS_SANITIZER  // which needs more address space than that
-    QCOMPARE(space.match(limits).captured(1), QString::number(qint64{2} << 30));
-#endif
+    if (kHelperLimitsAddressSpace)
+        QCOMPARE(space.match(limits).captured(1), QString::number(qint64{2} << 30));
     // Its libraries are all loaded by now: the JPEG helper starts without Qt, the other with it.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(helper.processId()));
     QVERIFY(maps.open(QIODevice::ReadOnly));

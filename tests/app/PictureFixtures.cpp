@@ -1,5 +1,7 @@
 #include "PictureFixtures.h"
 
+#include "Errors.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -171,4 +173,13 @@ QByteArray MakeEmfHalves(int width, int height, QRgb left, QRgb right) {
     Put32(file, 271000);  // device micrometres
     Put32(file, 203000);
     return file + records;
+}
+
+QString ErrorOf(const std::function<void()>& load) {
+    try {
+        load();
+    } catch (const PlatformError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return {};
 }

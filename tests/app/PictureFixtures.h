@@ -4,8 +4,11 @@
 #include <QImage>
 #include <QRgb>
 
+#include <QString>
+
 #include <jpeglib.h>
 
+#include <functional>
 #include <vector>
 
 // Writers of small picture files for the picture loader's tests, so that each test makes
@@ -26,3 +29,6 @@ QByteArray MakeIcon(const std::vector<QImage>& images);
 // same size at 96 dots per inch.
 QByteArray MakeWmfHalves(int width, int height, QRgb left, QRgb right);
 QByteArray MakeEmfHalves(int width, int height, QRgb left, QRgb right);
+
+// Runs `load` and gives the text of the PlatformError it throws ("" when it throws none).
+QString ErrorOf(const std::function<void()>& load);

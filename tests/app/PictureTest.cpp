@@ -179,16 +179,6 @@ QByteArray ProgressiveJpeg(int width, int height) {
 
 QString JpegErrorText(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
 
-// Runs `load` and gives the text of the PlatformError it throws ("" when it throws none).
-QString ErrorOf(const std::function<void()>& load) {
-    try {
-        load();
-    } catch (const PlatformError& error) {
-        return QString::fromStdString(error.what());
-    }
-    return {};
-}
-
 }  // namespace
 
 class PictureTest : public QObject {
