@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AraList.h"
+#include "Decision.h"
 #include "Extended.h"
 #include "MatchKernels.h"
 #include "TArray.h"
@@ -58,8 +59,14 @@ public:
     // Makes the code of every stored picture.
     void BuildCodes();
     // The index that the stored pictures' vote gives for `query` (its first N elements;
-    // positions past its end count as not equal). Each picture's score is counted once.
+    // positions past its end count as not equal): Decide's index.
     int32_t Recognize(const TArray& query);
+    // The whole decision of the search for `query`: every picture's equal positions and score,
+    // each code position's vote with its `keep` largest bins (none for 0), and the index. Each
+    // picture's score is counted once.
+    TDecision Decide(const TArray& query, int32_t keep);
+    // The decision for each of `queries`, each exactly as Decide gives it.
+    std::vector<TDecision> DecideBatch(const std::vector<TArray>& queries, int32_t keep);
     // The same vote done as literally as it reads: every score recounted at every digit
     // position, Q bins. Gives the same index as Recognize; kept for tests and measurements.
     int32_t RecognizeLiteral(const TArray& query);
@@ -80,6 +87,8 @@ public:
 private:
     // Says so when the store refused a picture for being full; the number of stored pictures.
     int32_t Stored(bool added);
+    // The decision, once `matches` holds each picture's equal positions for the query.
+    TDecision Decided(std::vector<int32_t> matches, int32_t keep) const;
     // The score of each picture from the number of positions in which it equals the query.
     std::vector<Extended> ScoresOf(const std::vector<int32_t>& matches) const;
 

@@ -35,6 +35,28 @@ int32_t Winner(const std::vector<Extended>& bins) {
     return winner;
 }
 
+// Keeps the `kept` largest of `bins` in `position` (largest first, the lower digit first among
+// equals, so the winner leads) and counts the bins that got a vote.
+void Describe(const std::vector<Extended>& bins, const std::vector<int32_t>& votes, size_t kept,
+              std::vector<char>& voted, TDecision::Position& position) {
+    voted.assign(bins.size(), 0);
+    for (const int32_t d : votes) {
+        if (d >= 0) voted[static_cast<size_t>(d)] = 1;
+    }
+    position.voted = static_cast<int32_t>(std::count(voted.begin(), voted.end(), 1));
+    std::vector<int32_t> order(bins.size());
+    for (size_t l = 0; l < order.size(); ++l) order[l] = static_cast<int32_t>(l);
+    kept = std::min(kept, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&bins](int32_t a, int32_t b) {
+                          const Extended sa = bins[static_cast<size_t>(a)];
+                          const Extended sb = bins[static_cast<size_t>(b)];
+                          return sa != sb ? sa > sb : a < b;
+                      });
+    position.largest.resize(kept);
+    for (size_t i = 0; i < kept; ++i) position.largest[i] = {order[i], bins[static_cast<size_t>(order[i])]};
+}
+
 }  // namespace
 
 int32_t TPrecKelv::RecognizeLiteral(const TArray& query) {
@@ -61,21 +83,45 @@ int32_t TPrecKelv::RecognizeLiteral(const TArray& query) {
     return Decoder(digits);
 }
 
-int32_t TPrecKelv::Recognize(const TArray& query) {
+int32_t TPrecKelv::Recognize(const TArray& query) { return Decide(query, 0).index; }
+
+TDecision TPrecKelv::Decide(const TArray& query, int32_t keep) {
     if (FModified) BuildCodes();
-    // No code length (and then Q may be below 2): no digits to vote for, Decoder of none is 0.
-    if (FCodeLen <= 0) return 0;
-    // A picture's score does not depend on the digit position: count once, vote FCodeLen times.
-    const std::vector<int32_t> matches = CountMatches(FListData, query, N_, *FKernels);
-    const std::vector<Extended> scores = ScoresOf(matches);
+    // No code length (and then Q may be below 2) has no digits to vote for: nothing is counted.
+    if (FCodeLen <= 0) return Decided({}, keep);
+    return Decided(CountMatches(FListData, query, N_, *FKernels), keep);
+}
+
+std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries, int32_t keep) {
+    std::vector<TDecision> decisions;
+    decisions.reserve(queries.size());
+    for (const TArray& query : queries) decisions.push_back(Decide(query, keep));
+    return decisions;
+}
+
+TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
+    TDecision decision;
+    decision.n = N_;
+    decision.q = Q_;
+    if (FCodeLen <= 0) {
+        decision.index = 0;  // the index of no digits
+        return decision;
+    }
+    // A picture's score does not depend on the digit position: counted once, voted FCodeLen times.
+    decision.scores = ScoresOf(matches);
+    decision.matches = std::move(matches);
+    const std::vector<Extended>& scores = decision.scores;
+    decision.positions.resize(static_cast<size_t>(FCodeLen));
+    const size_t kept = static_cast<size_t>(std::max(keep, 0));
 
     // Each position's bins take the scores in picture order, whichever thread sums them, so
     // the positions can be voted on side by side.
     TArray digits(FCodeLen);
-    const int64_t costPerPosition = int64_t{16} * static_cast<int64_t>(matches.size());
+    const int64_t costPerPosition = int64_t{16} * static_cast<int64_t>(scores.size());
     ParallelFor(FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
-        std::vector<int32_t> votes(matches.size());
+        std::vector<int32_t> votes(scores.size());
         std::vector<Extended> bins;
+        std::vector<char> voted;
         for (int32_t j = first; j < end; ++j) {
             int32_t highest = -1;
             for (size_t k = 0; k < votes.size(); ++k) {
@@ -90,12 +136,16 @@ int32_t TPrecKelv::Recognize(const TArray& query) {
                 Extended& bin = bins[static_cast<size_t>(votes[k])];
                 bin = bin + scores[k];
             }
-            digits[j] = Winner(bins);
+            TDecision::Position& position = decision.positions[static_cast<size_t>(j)];
+            position.winner = Winner(bins);
+            digits[j] = position.winner;
+            if (kept > 0) Describe(bins, votes, kept, voted, position);
         }
     });
-    return Decoder(digits);
+    decision.index = Decoder(digits);
+    decision.digits = std::move(digits);
+    return decision;
 }
-
 std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches) const {
     const int32_t most = matches.empty() ? 0 : *std::max_element(matches.begin(), matches.end());
     const StepwiseScores score(N_, Q_, most);
