@@ -3,6 +3,10 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "AraList.h"
+
+#include <algorithm>
+
 namespace {
 
 bool ToInt(const QString& text, int minimum, int maximum, int& out) {
@@ -10,6 +14,21 @@ bool ToInt(const QString& text, int minimum, int maximum, int& out) {
     const int value = text.toInt(&ok);
     if (!ok || value < minimum || value > maximum) return false;
     out = value;
+    return true;
+}
+
+// A comma-separated list of store sizes from 1 to the store's capacity, in any order and with
+// repeats; gives them ascending, each once.
+bool ToSizes(const QString& text, std::vector<size_t>& out) {
+    std::vector<size_t> sizes;
+    for (const QString& part : text.split(',')) {
+        int size = 0;
+        if (!ToInt(part.trimmed(), 1, TArrayList::kCapacity, size)) return false;
+        sizes.push_back(static_cast<size_t>(size));
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    out = std::move(sizes);
     return true;
 }
 
@@ -28,7 +47,16 @@ bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QStrin
     const QCommandLineOption threads("threads", "Threads to use (default: all cores).", "count", "0");
     const QCommandLineOption csv("csv", "Write the table as CSV to FILE.", "file");
     const QCommandLineOption plot("plot", "Draw the recognition-rate curve to FILE (.png or .svg).", "file");
-    parser.addOptions({levels, trials, seed, threads, csv, plot});
+    const QCommandLineOption sizes(
+        "sizes",
+        "Compare stores of the first n pictures of the list for each n of a comma-separated list (e.g. "
+        "500,1000,2000), and plot the recognition rate against the number of stored pictures.",
+        "list");
+    const QCommandLineOption batch("batch",
+                                   "Searches handed to the store at once (default: as many as fit the "
+                                   "processor's cache; 1 searches one at a time). The counts are the same for any.",
+                                   "count");
+    parser.addOptions({levels, trials, seed, threads, csv, plot, sizes, batch});
     parser.addPositionalArgument("list", "The list file of pictures (one BMP path per line).");
 
     if (!parser.parse(arguments)) {
@@ -74,6 +102,19 @@ bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QStrin
         error = "Bad --threads '" + parser.value(threads) + "': expected a whole number from 0 to 1024.";
         return false;
     }
+    if (parser.isSet(sizes) && !ToSizes(parser.value(sizes), out.sizes)) {
+        error = "Bad --sizes '" + parser.value(sizes) + "': expected store sizes from 1 to " +
+                QString::number(TArrayList::kCapacity) + " separated by commas, such as 500,1000,2000.";
+        return false;
+    }
+    if (parser.isSet(batch)) {
+        int value = 0;
+        if (!ToInt(parser.value(batch), 1, 1000000, value)) {
+            error = "Bad --batch '" + parser.value(batch) + "': expected a whole number from 1 to 1000000.";
+            return false;
+        }
+        out.batch = static_cast<size_t>(value);
+    }
     out.csvFile = parser.value(csv);
     out.plotFile = parser.value(plot);
     if (!out.plotFile.isEmpty() && !out.plotFile.endsWith(".png", Qt::CaseInsensitive) &&
@@ -82,4 +123,9 @@ bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QStrin
         return false;
     }
     return true;
+}
+
+QString SizesBeyondList(const std::vector<size_t>& sizes, size_t listed) {
+    if (sizes.empty() || sizes.back() <= listed) return {};
+    return QString("Bad --sizes: the list holds %1 pictures, fewer than %2.").arg(listed).arg(sizes.back());
 }

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 std::vector<int> LevelRange::Levels() const {
     std::vector<int> levels;
     if (step <= 0) return levels;
@@ -67,55 +69,87 @@ uint64_t TrialSeed(uint64_t seed, size_t levelIndex, size_t picture, int trial) 
     return MixSeed(x ^ static_cast<uint64_t>(trial));
 }
 
-LevelResult Evaluator::RunPicture(int level, size_t levelIndex, size_t index, int trials,
-                                  uint64_t seed) {
-    LevelResult result;
-    result.level = level;
-    for (int t = 0; t < trials; ++t) {
-        RandomGenerator rng(TrialSeed(seed, levelIndex, index, t));
-        TBitmap spoiled = pictures_[index];
-        MarBitmap(256, level, spoiled, rng);
-        TArray query;
-        DataFromIm(spoiled, N_, query);
-        // The codes were built with the store, so Recognize only reads it.
-        const int32_t k = net_.Recognize(query);
-        ++result.trials;
-        switch (Classify(k, index, pictures_.size())) {
-        case Outcome::Found: ++result.found; break;
-        case Outcome::Other: ++result.other; break;
-        case Outcome::None: ++result.none; break;
-        }
-    }
-    return result;
+size_t SecondLevelCacheBytes() {
+    const long bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    return bytes > 0 ? static_cast<size_t>(bytes) : size_t{256} << 10;
 }
 
-std::vector<LevelResult> Evaluator::Run(const LevelRange& range, int trials, uint64_t seed, int threads,
-                                        const RunProgress& progress, const std::atomic<bool>* stop) {
-    const std::vector<int> levels = range.Levels();
+size_t DefaultBatchSize(int32_t N, size_t pictures) {
+    const size_t elements = static_cast<size_t>(std::max(N, 1));
+    const size_t byCache = SecondLevelCacheBytes() / 2 / elements;
+    const size_t perDecision = std::max<size_t>(pictures, 1) * (sizeof(int32_t) + sizeof(Extended));
+    const size_t byMemory = (size_t{64} << 20) / perDecision;
+    return std::clamp<size_t>(std::min(byCache, byMemory), 1, 1024);
+}
+
+void Evaluator::RunBatch(const std::vector<int>& levels, const RunSettings& settings, size_t first, size_t end,
+                         std::vector<LevelResult>& counts) {
+    const size_t trials = static_cast<size_t>(settings.trials);
+    const size_t perLevel = pictures_.size() * trials;
+    std::vector<TArray> queries(end - first);
+    for (size_t i = first; i < end; ++i) {
+        const size_t l = i / perLevel;
+        const size_t picture = i % perLevel / trials;
+        const int trial = static_cast<int>(i % trials);
+        RandomGenerator rng(TrialSeed(settings.seed, l, picture, trial));
+        TBitmap spoiled = pictures_[picture];
+        MarBitmap(256, levels[l], spoiled, rng);
+        DataFromIm(spoiled, N_, queries[i - first]);
+    }
+    // The codes were built with the store, so the search only reads it.
+    const std::vector<TDecision> decisions = net_.DecideBatch(queries, 0);
+    for (size_t i = first; i < end; ++i) {
+        const size_t picture = i % perLevel / trials;
+        const TDecision& decision = decisions[i - first];
+        LevelResult& r = counts[i / perLevel];
+        ++r.trials;
+        switch (Classify(decision.index, picture, pictures_.size())) {
+        case Outcome::Found: ++r.found; break;
+        case Outcome::Other: ++r.other; break;
+        case Outcome::None: ++r.none; break;
+        }
+        if (decision.Nearest() == static_cast<int32_t>(picture)) ++r.nearest;
+    }
+}
+
+std::vector<LevelResult> Evaluator::Run(const RunSettings& settings, const RunProgress& progress,
+                                        const std::atomic<bool>* stop) {
+    const std::vector<int> levels = settings.levels.Levels();
     std::vector<LevelResult> results(levels.size());
     for (size_t l = 0; l < levels.size(); ++l) results[l].level = levels[l];
-    const size_t perLevel = pictures_.size();
-    const size_t total = levels.size() * perLevel;
-    if (total == 0 || trials <= 0) return results;
+    if (settings.trials <= 0) return results;
+    const size_t total = levels.size() * pictures_.size() * static_cast<size_t>(settings.trials);
+    if (total == 0) return results;
 
+    const size_t batch = settings.batch > 0 ? settings.batch : DefaultBatchSize(N_, pictures_.size());
+    const size_t batches = (total + batch - 1) / batch;
+    int threads = settings.threads;
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), total));
+    threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), batches));
 
-    // Work items are (level, picture) pairs handed out in order; each keeps its own counts,
-    // which are summed in item order at the end.
-    std::vector<LevelResult> items(total);
-    std::vector<char> finished(total, 0);
+    // Batches are handed out in order; each thread counts its own and adds them to the results
+    // at its end. The counts are sums, so the order in which threads add them does not matter.
+    std::mutex merging;
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
     auto work = [&] {
+        std::vector<LevelResult> counts(levels.size());
         for (;;) {
-            if (stop && stop->load()) return;
-            const size_t item = next.fetch_add(1);
-            if (item >= total) return;
-            const size_t l = item / perLevel;
-            items[item] = RunPicture(levels[l], l, item % perLevel, trials, seed);
-            finished[item] = 1;
-            done.fetch_add(1);
+            if (stop && stop->load()) break;
+            const size_t b = next.fetch_add(1);
+            if (b >= batches) break;
+            const size_t first = b * batch;
+            const size_t end = std::min(total, first + batch);
+            RunBatch(levels, settings, first, end, counts);
+            done.fetch_add(end - first);
+        }
+        const std::lock_guard<std::mutex> lock(merging);
+        for (size_t l = 0; l < levels.size(); ++l) {
+            results[l].trials += counts[l].trials;
+            results[l].found += counts[l].found;
+            results[l].other += counts[l].other;
+            results[l].none += counts[l].none;
+            results[l].nearest += counts[l].nearest;
         }
     };
     std::vector<std::thread> pool;
@@ -132,14 +166,33 @@ std::vector<LevelResult> Evaluator::Run(const LevelRange& range, int trials, uin
     }
     for (std::thread& t : pool) t.join();
     if (progress) progress(done.load(), total);
+    return results;
+}
 
-    for (size_t item = 0; item < total; ++item) {
-        if (!finished[item]) continue;
-        LevelResult& r = results[item / perLevel];
-        r.trials += items[item].trials;
-        r.found += items[item].found;
-        r.other += items[item].other;
-        r.none += items[item].none;
+std::vector<SizeResult> RunSizes(const TStrings& entries, const std::vector<size_t>& sizes,
+                                 const RunSettings& settings, const SizesProgress& progress,
+                                 const std::atomic<bool>* stop) {
+    std::vector<SizeResult> results;
+    for (const size_t size : sizes) {
+        if (stop && stop->load()) break;
+        if (size > entries.size()) throw PlatformError("The list holds fewer pictures than a store asked for");
+        const TStrings first(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(size));
+        Evaluator evaluator;
+        try {
+            evaluator.Build(first, [&](size_t done, size_t total) {
+                if (progress) progress(size, Phase::Reading, done, total);
+                return !(stop && stop->load());
+            });
+        } catch (const BuildCancelledError&) {
+            break;
+        }
+        SizeResult result;
+        result.pictures = size;
+        result.N = evaluator.N();
+        RunProgress searching;
+        if (progress) searching = [&](size_t done, size_t total) { progress(size, Phase::Searching, done, total); };
+        result.levels = evaluator.Run(settings, searching, stop);
+        results.push_back(std::move(result));
     }
     return results;
 }
@@ -148,27 +201,65 @@ namespace {
 double Percent(int64_t part, int64_t whole) { return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0; }
 }  // namespace
 
+namespace {
+
+const char kTableHead[] = "noise %   trials    found    other     none  nearest  found %  nearest %\n";
+const char kCsvHead[] = "noise_percent,trials,found,other,none,found_rate,other_rate,none_rate,nearest,nearest_rate\n";
+
+std::string TableRow(const LevelResult& r) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%7d %8" PRId64 " %8" PRId64 " %8" PRId64 " %8" PRId64 " %8" PRId64 " %8.1f %10.1f\n",
+                  r.level, r.trials, r.found, r.other, r.none, r.nearest, Percent(r.found, r.trials),
+                  Percent(r.nearest, r.trials));
+    return line;
+}
+
+std::string CsvRow(const LevelResult& r) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%d,%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%.4f,%.4f,%.4f,%" PRId64 ",%.4f\n", r.level,
+                  r.trials, r.found, r.other, r.none, Percent(r.found, r.trials) / 100.0,
+                  Percent(r.other, r.trials) / 100.0, Percent(r.none, r.trials) / 100.0, r.nearest,
+                  Percent(r.nearest, r.trials) / 100.0);
+    return line;
+}
+
+}  // namespace
+
 std::string FormatTable(const std::vector<LevelResult>& results) {
-    std::string out = "noise %   trials    found    other     none  found %\n";
-    char line[128];
+    std::string out = kTableHead;
     for (const LevelResult& r : results) {
-        if (r.trials == 0) continue;
-        std::snprintf(line, sizeof line, "%7d %8" PRId64 " %8" PRId64 " %8" PRId64 " %8" PRId64 " %8.1f\n", r.level,
-                      r.trials, r.found, r.other, r.none, Percent(r.found, r.trials));
-        out += line;
+        if (r.trials > 0) out += TableRow(r);
     }
     return out;
 }
 
 std::string FormatCsv(const std::vector<LevelResult>& results) {
-    std::string out = "noise_percent,trials,found,other,none,found_rate,other_rate,none_rate\n";
-    char line[160];
+    std::string out = kCsvHead;
     for (const LevelResult& r : results) {
-        if (r.trials == 0) continue;
-        std::snprintf(line, sizeof line, "%d,%" PRId64 ",%" PRId64 ",%" PRId64 ",%" PRId64 ",%.4f,%.4f,%.4f\n", r.level,
-                      r.trials, r.found, r.other, r.none, Percent(r.found, r.trials) / 100.0,
-                      Percent(r.other, r.trials) / 100.0, Percent(r.none, r.trials) / 100.0);
-        out += line;
+        if (r.trials > 0) out += CsvRow(r);
+    }
+    return out;
+}
+
+std::string FormatSizesTable(const std::vector<SizeResult>& results) {
+    std::string out = std::string("pictures ") + kTableHead;
+    for (const SizeResult& size : results) {
+        char pictures[32];
+        std::snprintf(pictures, sizeof pictures, "%8zu ", size.pictures);
+        for (const LevelResult& r : size.levels) {
+            if (r.trials > 0) out += pictures + TableRow(r);
+        }
+    }
+    return out;
+}
+
+std::string FormatSizesCsv(const std::vector<SizeResult>& results) {
+    std::string out = std::string("pictures,") + kCsvHead;
+    for (const SizeResult& size : results) {
+        for (const LevelResult& r : size.levels) {
+            if (r.trials > 0) out += std::to_string(size.pictures) + "," + CsvRow(r);
+        }
     }
     return out;
 }

@@ -32,10 +32,41 @@ struct LevelResult {
     int64_t found = 0;   // the chosen picture
     int64_t other = 0;   // another listed picture
     int64_t none = 0;    // an index that names no listed picture
+    // Searches in which the stored picture with the most equal positions (the lowest index
+    // among equals) was the chosen one, whatever the vote answered.
+    int64_t nearest = 0;
 };
 
-// Called on the thread that runs the evaluation, about ten times a second.
+// The counts of every level for a store of the first `pictures` pictures of a list.
+struct SizeResult {
+    size_t pictures = 0;
+    int32_t N = 0;
+    std::vector<LevelResult> levels;
+};
+
+// What a run does: `trials` searches per picture and level, with noise drawn from `seed`, on
+// up to `threads` threads (0: as many as the machine has), `batch` searches at a time against
+// the store (0: DefaultBatchSize).
+struct RunSettings {
+    LevelRange levels;
+    int trials = 10;
+    uint64_t seed = 0;
+    int threads = 0;
+    size_t batch = 0;
+};
+
+// Called on the thread that runs the evaluation, about ten times a second, with the number of
+// searches done.
 using RunProgress = std::function<void(size_t done, size_t total)>;
+
+// The searches handed to the store at once when none is asked for: as many queries as fit in
+// half of the processor's second-level cache at a byte an element (how the store compares
+// them), so that each stored row is compared with all of them while it is in cache; no more
+// than keep the batch's decisions (a count and a score per stored picture each) within 64 MiB;
+// from 1 to 1024.
+size_t DefaultBatchSize(int32_t N, size_t pictures);
+// The size of the processor's second-level cache in bytes (256 KiB when it cannot be told).
+size_t SecondLevelCacheBytes();
 
 class Evaluator {
 public:
@@ -51,17 +82,18 @@ public:
     // What a search for a spoiled copy of picture `index` gives.
     static Outcome Classify(int32_t found, size_t index, size_t pictureCount);
 
-    // Runs `trials` searches per picture and level, on up to `threads` threads (0: as many as
-    // the machine has). Each trial draws from a generator of its own, seeded from `seed` and the
-    // trial's place, so the counts do not depend on the number of threads. When `stop` becomes
-    // true the work ends early; the counts then cover the pictures finished so far.
-    std::vector<LevelResult> Run(const LevelRange& range, int trials, uint64_t seed, int threads = 0,
-                                 const RunProgress& progress = {},
+    // Runs the searches `settings` asks for. They are taken in a fixed order (level, then
+    // picture, then trial) and cut into batches of consecutive searches; each trial draws from a
+    // generator of its own, seeded from the seed and the trial's place, so the counts depend
+    // neither on the batch size nor on the number of threads. When `stop` becomes true the work
+    // ends early; the counts then cover the batches finished so far.
+    std::vector<LevelResult> Run(const RunSettings& settings, const RunProgress& progress = {},
                                  const std::atomic<bool>* stop = nullptr);
 
 private:
-    // The counts of `trials` searches for picture `index` at noise `level`.
-    LevelResult RunPicture(int level, size_t levelIndex, size_t index, int trials, uint64_t seed);
+    // Adds to `counts` (one entry per level) the outcomes of searches first .. end-1 of the run.
+    void RunBatch(const std::vector<int>& levels, const RunSettings& settings, size_t first, size_t end,
+                  std::vector<LevelResult>& counts);
 
     TPrecKelv net_;
     std::vector<TBitmap> pictures_;
@@ -70,9 +102,26 @@ private:
     int32_t heightBound_ = 0;
 };
 
+// Whether `progress` is told of the reading or of the searching.
+enum class Phase { Reading, Searching };
+// Told, for the store of `size` pictures, how far a phase is.
+using SizesProgress = std::function<void(size_t size, Phase phase, size_t done, size_t total)>;
+
+// For each of `sizes` (ascending, none above the list's length), builds the network from the
+// first that many entries, as the window builds a list of them, and runs `settings` on it.
+// Picture i gets the same noise in every store, so the stores differ only in their size. A
+// picture that cannot be read ends it as Build does. When `stop` becomes true the work ends
+// early with the stores finished and the batches done of the current one.
+std::vector<SizeResult> RunSizes(const TStrings& entries, const std::vector<size_t>& sizes,
+                                 const RunSettings& settings, const SizesProgress& progress = {},
+                                 const std::atomic<bool>* stop = nullptr);
+
 // The seed of one trial's generator.
 uint64_t TrialSeed(uint64_t seed, size_t levelIndex, size_t picture, int trial);
 
 // The table printed on standard output, and the CSV file's text.
 std::string FormatTable(const std::vector<LevelResult>& results);
 std::string FormatCsv(const std::vector<LevelResult>& results);
+// The same for several stores: a row per store and level, the store's size first.
+std::string FormatSizesTable(const std::vector<SizeResult>& results);
+std::string FormatSizesCsv(const std::vector<SizeResult>& results);

@@ -1,5 +1,6 @@
 #include "Plot.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QFontMetricsF>
 #include <QGraphicsLineItem>
@@ -15,6 +16,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,11 +31,12 @@ constexpr double kMargin = 0.035;
 // The picture's width in pixels.
 constexpr double kWidth = 900;
 
-enum class Shape { Circle, Square, Cross };
+enum class Shape { Circle, Diamond, Square, Cross };
 
-// How one outcome is drawn. The three can lie on each other (along 0% above all), so each has
-// a line style and a marker of its own, drawn in this order: large hollow circles first, then
-// filled squares, then thin crosses on top, so all three show where they meet.
+// How one series is drawn. The outcomes can lie on each other (along 0% and 100% above all),
+// so each has a line style and a marker of its own, drawn in this order: the largest hollow
+// diamonds first, then hollow circles that fit inside them, then filled squares, then thin
+// crosses on top, so all show where they meet.
 struct Style {
     const char* name;
     int64_t LevelResult::*count;
@@ -45,6 +48,7 @@ struct Style {
 };
 
 const Style kStyles[] = {
+    {"the nearest picture is the chosen one", &LevelResult::nearest, QColor(0x15, 0x65, 0xC0), 2.0, Qt::DashDotLine, Shape::Diamond, 22},
     {"found the chosen picture", &LevelResult::found, QColor(0x2E, 0x7D, 0x32), 2.5, Qt::SolidLine, Shape::Circle, 14},
     {"found another listed picture", &LevelResult::other, QColor(0xEF, 0x6C, 0x00), 3.0, Qt::DashLine, Shape::Square, 10},
     {"found no listed picture", &LevelResult::none, QColor(0xC6, 0x28, 0x28), 2.0, Qt::DotLine, Shape::Cross, 11},
@@ -92,6 +96,14 @@ QImage Marker(const Style& style, int side) {
         painter.setPen(QPen(style.colour, stroke));
         painter.drawEllipse(box);
         break;
+    case Shape::Diamond: {  // hollow, wide enough to hold a circle of the same series' size
+        const QPointF centre = box.center();
+        const QPolygonF diamond({QPointF(centre.x(), box.top()), QPointF(box.right(), centre.y()),
+                                 QPointF(centre.x(), box.bottom()), QPointF(box.left(), centre.y())});
+        painter.setPen(QPen(style.colour, stroke * 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolygon(diamond);
+        break;
+    }
     case Shape::Square:
         painter.setPen(QPen(Qt::white, stroke / 2));
         painter.setBrush(style.colour);
@@ -123,13 +135,14 @@ QValueAxis* Axis(const QString& title, double top, double step, const char* form
     return axis;
 }
 
-// A chart of `series`, the noise from 0 to 100% across and the share from 0 to `top` up, with
-// a tick every `step` labelled in `format`. Its legend is drawn apart (Legend), where the line
-// styles show.
-QChart* Chart(const QString& title, const std::vector<Drawn>& series, double top, double step, const char* format) {
+// A chart of `series`, `x` across (the noise from 0 to 100% when none is given) and the share
+// from 0 to `top` up, with a tick every `step` labelled in `format`. Its legend is drawn apart
+// (Legend), where the line styles show.
+QChart* Chart(const QString& title, const std::vector<Drawn>& series, double top, double step, const char* format,
+              QAbstractAxis* x = nullptr) {
     auto* chart = new QChart;
     chart->setTitle(title);
-    QValueAxis* x = Axis("Noise, %", 100, 10, "%d");
+    if (!x) x = Axis("Noise, %", 100, 10, "%d");
     QValueAxis* y = Axis("Share of searches, %", top, step, format);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -190,12 +203,20 @@ double Legend(const std::vector<Drawn>& series, double top, QGraphicsScene* scen
     return static_cast<double>(rows.size()) * rowHeight + 10;
 }
 
-// A chart of `series` with its legend, `height` high in all, from `top` down.
-void AddChart(QGraphicsScene& scene, QChart* chart, const std::vector<Drawn>& series, double top, double height) {
-    const double legend = Legend(series, 0, nullptr);
+// A chart with the legend of `entries` below it, `height` high in all, from `top` down.
+void AddChart(QGraphicsScene& scene, QChart* chart, const std::vector<Drawn>& entries, double top, double height) {
+    const double legend = Legend(entries, 0, nullptr);
     scene.addItem(chart);  // the scene owns the chart from here on
     chart->setGeometry(QRectF(0, top, kWidth, height - legend));
-    Legend(series, top + height - legend, &scene);
+    Legend(entries, top + height - legend, &scene);
+}
+
+// The legend lists the vote's outcomes first and the nearest picture last, whatever order the
+// lines are drawn in.
+std::vector<Drawn> LegendOrder(std::vector<Drawn> series) {
+    std::stable_partition(series.begin(), series.end(),
+                          [](const Drawn& d) { return d.style->count != &LevelResult::nearest; });
+    return series;
 }
 
 // The smallest of 1, 2, 5 and 10 that is at least `rate`.
@@ -204,6 +225,32 @@ double PanelTop(double rate) {
         if (rate <= top) return top;
     }
     return kLowRate;
+}
+
+// Writes the scene, `size` large, to `file` as SVG or PNG.
+bool Render(QGraphicsScene& scene, const QSize& size, const QString& title, const QString& file) {
+    scene.setSceneRect(QRectF(QPointF(0, 0), size));
+    const QRectF target(QPointF(0, 0), size);
+
+    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(title);
+        QPainter painter;
+        if (!painter.begin(&svg)) return false;
+        scene.render(&painter, target, scene.sceneRect());
+        return painter.end();
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter, target, scene.sceneRect());
+    }
+    return image.save(file, "PNG");
 }
 
 }  // namespace
@@ -232,33 +279,98 @@ bool WritePlot(const std::vector<LevelResult>& results, const QString& title, co
     const double mainHeight = 560, panelHeight = low.empty() ? 0 : 320;
     const QSize size(static_cast<int>(kWidth), static_cast<int>(mainHeight + panelHeight));
     QGraphicsScene scene;
-    AddChart(scene, Chart(title, all, 100, 10, "%d"), all, 0, mainHeight);
+    AddChart(scene, Chart(title, all, 100, 10, "%d"), LegendOrder(all), 0, mainHeight);
     if (!low.empty()) {
         // Labels as wide as the main plot's "100", so the two plots nearly line up.
         const double top = PanelTop(lowTop);
         const QString panelTitle = QString("Enlarged: the outcomes that stay under %1%").arg(kLowRate);
-        AddChart(scene, Chart(panelTitle, low, top, top / 5, "%.1f"), low, mainHeight, panelHeight);
+        AddChart(scene, Chart(panelTitle, low, top, top / 5, "%.1f"), LegendOrder(low), mainHeight, panelHeight);
     }
-    scene.setSceneRect(QRectF(QPointF(0, 0), size));
-    const QRectF target(QPointF(0, 0), size);
+    return Render(scene, size, title, file);
+}
 
-    if (file.endsWith(".svg", Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setFileName(file);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(title);
-        QPainter painter;
-        if (!painter.begin(&svg)) return false;
-        scene.render(&painter, target, scene.sceneRect());
-        return painter.end();
+namespace {
+
+// The colour of level `i` of `count`: from dark blue at the lowest noise through green and
+// orange to dark red at the highest, so neighbouring levels look alike and the ends apart.
+QColor LevelColour(size_t i, size_t count) {
+    static const QColor anchors[] = {QColor(0x1F, 0x3A, 0x93), QColor(0x1B, 0x9E, 0x77), QColor(0x66, 0xA6, 0x1E),
+                                     QColor(0xE6, 0xAB, 0x02), QColor(0xD9, 0x5F, 0x02), QColor(0xA5, 0x0F, 0x15)};
+    constexpr size_t last = std::size(anchors) - 1;
+    const double at = count > 1 ? static_cast<double>(i) * last / static_cast<double>(count - 1) : 0.0;
+    const size_t from = std::min(static_cast<size_t>(at), last - 1);
+    const double t = at - static_cast<double>(from);
+    auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    const QColor &a = anchors[from], &b = anchors[from + 1];
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+}  // namespace
+
+bool WriteSizesPlot(const std::vector<SizeResult>& results, const QString& title, const QString& file) {
+    // The levels, from the first store that has them.
+    std::vector<int> levels;
+    for (const SizeResult& size : results) {
+        if (size.levels.size() > levels.size()) {
+            levels.clear();
+            for (const LevelResult& r : size.levels) levels.push_back(r.level);
+        }
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        scene.render(&painter, target, scene.sceneRect());
+
+    // Per level a colour of its own; the vote's line solid with circles, the nearest picture's
+    // dashed with diamonds beside it. The styles live as long as the drawing.
+    std::vector<Style> styles;
+    styles.reserve(2 * levels.size() + 2);
+    std::vector<Drawn> lines, entries;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const QColor colour = LevelColour(l, levels.size());
+        styles.push_back({nullptr, &LevelResult::nearest, colour, 1.8, Qt::DashLine, Shape::Diamond, 16});
+        const Style* nearest = &styles.back();
+        styles.push_back({nullptr, &LevelResult::found, colour, 2.5, Qt::SolidLine, Shape::Circle, 10});
+        const Style* found = &styles.back();
+        QList<QPointF> foundPoints, nearestPoints;
+        for (const SizeResult& size : results) {
+            if (l >= size.levels.size() || size.levels[l].trials == 0) continue;
+            const LevelResult& r = size.levels[l];
+            const double x = std::log2(static_cast<double>(size.pictures));
+            const double trials = static_cast<double>(r.trials);
+            foundPoints.append(QPointF(x, 100.0 * static_cast<double>(r.found) / trials));
+            nearestPoints.append(QPointF(x, 100.0 * static_cast<double>(r.nearest) / trials));
+        }
+        const QString level = QString("%1% noise").arg(levels[l]);
+        lines.push_back({nearest, level + ", nearest", nearestPoints});
+        lines.push_back({found, level, foundPoints});
+        entries.push_back({found, level, {}});
     }
-    return image.save(file, "PNG");
+    const QColor grey(0x60, 0x60, 0x60);
+    styles.push_back({nullptr, &LevelResult::found, grey, 2.5, Qt::SolidLine, Shape::Circle, 10});
+    entries.push_back({&styles.back(), "the vote found the chosen picture", {}});
+    styles.push_back({nullptr, &LevelResult::nearest, grey, 1.8, Qt::DashLine, Shape::Diamond, 16});
+    entries.push_back({&styles.back(), "the nearest picture is the chosen one", {}});
+
+    // The stores across on a scale of their logarithm (sizes that double lie evenly apart),
+    // each labelled with its size.
+    auto* x = new QCategoryAxis;
+    x->setTitleText("Stored pictures");
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    double from = 0, to = 1;
+    if (!results.empty()) {
+        from = std::log2(static_cast<double>(results.front().pictures));
+        to = std::log2(static_cast<double>(results.back().pictures));
+    }
+    if (to - from < 1) {
+        from -= 0.5;
+        to += 0.5;
+    }
+    const double margin = kMargin * (to - from);
+    x->setRange(from - margin, to + margin);
+    x->setStartValue(from - margin);
+    for (const SizeResult& size : results)
+        x->append(QString::number(size.pictures), std::log2(static_cast<double>(size.pictures)));
+
+    const double height = 620;
+    const QSize size(static_cast<int>(kWidth), static_cast<int>(height));
+    QGraphicsScene scene;
+    AddChart(scene, Chart(title, lines, 100, 10, "%d", x), entries, 0, height);
+    return Render(scene, size, title, file);
 }

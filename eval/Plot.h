@@ -11,3 +11,8 @@
 // under 10% at every level, but not at 0, are drawn again below on a scale of their own. Needs
 // a QApplication. Returns false when the file cannot be written.
 bool WritePlot(const std::vector<LevelResult>& results, const QString& title, const QString& file);
+
+// Draws the share of searches that found the chosen picture against the number of stored
+// pictures (on a logarithmic scale), one colour per noise level, with the share in which the
+// nearest picture was the chosen one dashed beside it; writes it as WritePlot does.
+bool WriteSizesPlot(const std::vector<SizeResult>& results, const QString& title, const QString& file);

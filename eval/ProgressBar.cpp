@@ -4,7 +4,7 @@
 
 ProgressBar::ProgressBar(std::FILE* stream) : stream_(stream), enabled_(isatty(fileno(stream)) != 0) {}
 
-void ProgressBar::Show(const char* what, size_t done, size_t total) {
+void ProgressBar::Show(const char* what, size_t done, size_t total, const char* unit) {
     if (!enabled_ || total == 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (what != what_) {
@@ -19,7 +19,7 @@ void ProgressBar::Show(const char* what, size_t done, size_t total) {
     char bar[kWidth + 1];
     for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
     bar[kWidth] = '\0';
-    std::fprintf(stream_, "\r%-9s [%s] %zu/%zu pictures  %.1f/s", what, bar, done, total, rate);
+    std::fprintf(stream_, "\r%-9s [%s] %zu/%zu %s  %.1f/s", what, bar, done, total, unit, rate);
     if (rate > 0 && done < total) {
         const auto left = static_cast<long>(static_cast<double>(total - done) / rate);
         std::fprintf(stream_, "  %ld:%02ld left ", left / 60, left % 60);

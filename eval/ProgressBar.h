@@ -9,8 +9,8 @@
 class ProgressBar {
 public:
     explicit ProgressBar(std::FILE* stream);
-    // Draws the bar for `what` (restarting the clock when `what` changes).
-    void Show(const char* what, size_t done, size_t total);
+    // Draws the bar for `what`, counted in `unit` (restarting the clock when `what` changes).
+    void Show(const char* what, size_t done, size_t total, const char* unit = "pictures");
     // Ends the line of a drawn bar.
     void Finish();
 

@@ -12,12 +12,14 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,19 +65,66 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnInterrupt);
     ProgressBar bar(stderr);
 
-    Evaluator evaluator;
+    RunSettings settings;
+    settings.levels = args.levels;
+    settings.trials = args.trials;
+    settings.seed = seed;
+    settings.threads = args.threads;
+    settings.batch = args.batch;
+
+    const std::string listFile = args.listFile.toLocal8Bit().toStdString();
+    TStrings entries;
     try {
-        const std::string listFile = args.listFile.toLocal8Bit().toStdString();
-        TStrings entries;
-        try {
-            entries = LoadListFile(listFile);
-        } catch (const std::exception& e) {
-            throw FileError::About(listFile, e);
+        entries = LoadListFile(listFile);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "parcept-eval: %s: %s\n", listFile.c_str(), FileError::About(listFile, e).what());
+        return kFailed;
+    }
+    if (const QString beyond = SizesBeyondList(args.sizes, entries.size()); !beyond.isEmpty()) {
+        std::fprintf(stderr, "%s\nTry 'parcept-eval --help'.\n", qPrintable(beyond));
+        return kBadArguments;
+    }
+
+    Evaluator evaluator;
+    std::vector<LevelResult> results;
+    std::vector<SizeResult> sizeResults;
+    // The progress bar's labels, one pair per store, kept while the bar may show them.
+    std::vector<std::string> readingLabels, searchingLabels;
+    try {
+        if (args.sizes.empty()) {
+            evaluator.Build(entries, [&](size_t done, size_t total) {
+                bar.Show("reading", done, total);
+                return !g_stop.load();
+            });
+            bar.Finish();
+            std::printf("list %s: %zu pictures, N = %d (%d x %d)\n", qPrintable(args.listFile), evaluator.PictureCount(),
+                        evaluator.N(), evaluator.WidthBound(), evaluator.HeightBound());
+            std::printf("%d searches per picture and level, seed %llu\n\n", args.trials,
+                        static_cast<unsigned long long>(seed));
+            std::fflush(stdout);
+            results = evaluator.Run(
+                settings, [&](size_t done, size_t total) { bar.Show("searching", done, total, "searches"); }, &g_stop);
+        } else {
+            std::printf("list %s: %zu pictures; stores of the first", qPrintable(args.listFile), entries.size());
+            for (size_t i = 0; i < args.sizes.size(); ++i) std::printf("%s %zu", i ? "," : "", args.sizes[i]);
+            std::printf(" of them\n%d searches per picture and level, seed %llu\n\n", args.trials,
+                        static_cast<unsigned long long>(seed));
+            std::fflush(stdout);
+            for (const size_t size : args.sizes) {
+                readingLabels.push_back("reading " + std::to_string(size));
+                searchingLabels.push_back("searching " + std::to_string(size));
+            }
+            auto label = [&](const std::vector<std::string>& labels, size_t size) {
+                const size_t at = static_cast<size_t>(std::find(args.sizes.begin(), args.sizes.end(), size) - args.sizes.begin());
+                return labels[at].c_str();
+            };
+            sizeResults = RunSizes(entries, args.sizes, settings,
+                                   [&](size_t size, Phase phase, size_t done, size_t total) {
+                                       if (phase == Phase::Reading) bar.Show(label(readingLabels, size), done, total);
+                                       else bar.Show(label(searchingLabels, size), done, total, "searches");
+                                   },
+                                   &g_stop);
         }
-        evaluator.Build(entries, [&](size_t done, size_t total) {
-            bar.Show("reading", done, total);
-            return !g_stop.load();
-        });
         bar.Finish();
     } catch (const BuildCancelledError&) {
         bar.Finish();
@@ -91,25 +140,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "parcept-eval: %s\n", e.what());
         return kFailed;
     }
-
-    std::printf("list %s: %zu pictures, N = %d (%d x %d)\n", qPrintable(args.listFile), evaluator.PictureCount(),
-                evaluator.N(), evaluator.WidthBound(), evaluator.HeightBound());
-    std::printf("%d searches per picture and level, seed %llu\n\n", args.trials,
-                static_cast<unsigned long long>(seed));
-    std::fflush(stdout);
-
-    const std::vector<LevelResult> results = evaluator.Run(
-        args.levels, args.trials, seed, args.threads,
-        [&](size_t done, size_t total) { bar.Show("searching", done, total); }, &g_stop);
-    bar.Finish();
     const bool interrupted = g_stop.load();
 
-    std::printf("%s", FormatTable(results).c_str());
-    if (interrupted) std::printf("\nInterrupted: the table covers the pictures finished so far.\n");
+    const bool bySize = !args.sizes.empty();
+    std::printf("%s", bySize ? FormatSizesTable(sizeResults).c_str() : FormatTable(results).c_str());
+    if (interrupted) std::printf("\nInterrupted: the table covers the searches finished so far.\n");
     std::fflush(stdout);
 
     int code = interrupted ? kInterrupted : kOk;
-    if (!args.csvFile.isEmpty() && !WriteText(args.csvFile, FormatCsv(results))) {
+    if (!args.csvFile.isEmpty() &&
+        !WriteText(args.csvFile, bySize ? FormatSizesCsv(sizeResults) : FormatCsv(results))) {
         std::fprintf(stderr, "parcept-eval: Cannot create file %s\n", qPrintable(args.csvFile));
         code = kFailed;
     }
@@ -117,10 +157,20 @@ int main(int argc, char** argv) {
         // The plot is drawn offscreen; no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        const QString title = QString("Recognition rate: %1 pictures, %2 searches per level")
-                                  .arg(evaluator.PictureCount())
-                                  .arg(static_cast<qulonglong>(evaluator.PictureCount()) * static_cast<qulonglong>(args.trials));
-        if (!WritePlot(results, title, args.plotFile)) {
+        bool written = false;
+        if (bySize) {
+            const QString title = QString("Recognition rate against the number of stored pictures, %1 searches per "
+                                          "picture and level")
+                                      .arg(args.trials);
+            written = WriteSizesPlot(sizeResults, title, args.plotFile);
+        } else {
+            const QString title =
+                QString("Recognition rate: %1 pictures, %2 searches per level")
+                    .arg(evaluator.PictureCount())
+                    .arg(static_cast<qulonglong>(evaluator.PictureCount()) * static_cast<qulonglong>(args.trials));
+            written = WritePlot(results, title, args.plotFile);
+        }
+        if (!written) {
             std::fprintf(stderr, "parcept-eval: Cannot create file %s\n", qPrintable(args.plotFile));
             code = kFailed;
         }

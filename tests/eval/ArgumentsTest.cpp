@@ -17,13 +17,16 @@ TEST(EvalArguments, Defaults) {
     EXPECT_EQ(a.trials, 10);
     EXPECT_FALSE(a.seed.has_value());
     EXPECT_TRUE(a.csvFile.isEmpty());
+    EXPECT_TRUE(a.sizes.empty());
+    EXPECT_EQ(a.batch, 0u);
 }
 
 TEST(EvalArguments, AllOptions) {
     EvalArguments a;
     QString error;
     ASSERT_TRUE(Parse({"--levels", "10:30:10", "-t", "3", "--seed", "18446744073709551615", "--threads", "2",
-                       "--csv", "out.csv", "--plot", "out.SVG", "l.lst"},
+                       "--csv", "out.csv", "--plot", "out.SVG", "--sizes", "4000, 500,1000,500", "--batch", "64",
+                       "l.lst"},
                       a, error))
         << error.toStdString();
     EXPECT_EQ(a.levels.Levels(), (std::vector<int>{10, 20, 30}));
@@ -32,6 +35,15 @@ TEST(EvalArguments, AllOptions) {
     EXPECT_EQ(a.threads, 2);
     EXPECT_EQ(a.csvFile, "out.csv");
     EXPECT_EQ(a.plotFile, "out.SVG");
+    // Sizes in any order and repeated are taken ascending, each once.
+    EXPECT_EQ(a.sizes, (std::vector<size_t>{500, 1000, 4000}));
+    EXPECT_EQ(a.batch, 64u);
+}
+
+TEST(EvalArguments, SizesBeyondTheList) {
+    EXPECT_EQ(SizesBeyondList({500, 8000}, 5000), "Bad --sizes: the list holds 5000 pictures, fewer than 8000.");
+    EXPECT_TRUE(SizesBeyondList({500, 5000}, 5000).isEmpty());
+    EXPECT_TRUE(SizesBeyondList({}, 0).isEmpty());
 }
 
 TEST(EvalArguments, MistakesAreRefusedWithAReason) {
@@ -50,6 +62,15 @@ TEST(EvalArguments, MistakesAreRefusedWithAReason) {
         {{"--seed", "-1", "a.lst"}, "Bad --seed"},
         {{"--threads", "x", "a.lst"}, "Bad --threads"},
         {{"--plot", "curve.jpg", "a.lst"}, "Bad --plot"},
+        {{"--sizes", "", "a.lst"}, "Bad --sizes ''"},
+        {{"--sizes", "0,500", "a.lst"}, "Bad --sizes"},
+        {{"--sizes", "500,,1000", "a.lst"}, "Bad --sizes"},
+        {{"--sizes", "500,1000,", "a.lst"}, "Bad --sizes"},
+        {{"--sizes", "-500", "a.lst"}, "Bad --sizes"},
+        {{"--sizes", "1e3", "a.lst"}, "Bad --sizes"},
+        {{"--sizes", "100002", "a.lst"}, "from 1 to 100001"},
+        {{"--batch", "0", "a.lst"}, "Bad --batch"},
+        {{"--batch", "many", "a.lst"}, "Bad --batch"},
         {{"--bogus", "a.lst"}, "Unknown option 'bogus'"},
         {{"--csv"}, "Missing value after '--csv'"},
     };

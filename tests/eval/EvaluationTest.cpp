@@ -50,20 +50,23 @@ TEST_F(EvaluationTest, CleanPicturesAreAllFound) {
     Evaluator e;
     e.Build(List({10, 80, 160}));
     EXPECT_EQ(e.N(), 49);
-    const auto results = e.Run({0, 0, 5}, 4, 1);
+    const auto results = e.Run({{0, 0, 5}, 4, 1});
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].trials, 12);
     EXPECT_EQ(results[0].found, 12);
+    EXPECT_EQ(results[0].nearest, 12);
 }
 
 TEST_F(EvaluationTest, TwinPicturesAreFoundUnderTheFirstIndex) {
-    // Equal scores: the lower index wins, so a search for the second twin finds the first.
+    // Equal scores: the lower index wins, so a search for the second twin finds the first; and
+    // of two pictures with as many equal positions, the first is the nearest.
     Evaluator e;
     e.Build(List({50, 50}));
-    const auto results = e.Run({0, 0, 5}, 3, 1);
+    const auto results = e.Run({{0, 0, 5}, 3, 1});
     EXPECT_EQ(results[0].found, 3);
     EXPECT_EQ(results[0].other, 3);
     EXPECT_EQ(results[0].none, 0);
+    EXPECT_EQ(results[0].nearest, 3);
 }
 
 TEST_F(EvaluationTest, FullNoiseStillNamesAListedPicture) {
@@ -71,41 +74,107 @@ TEST_F(EvaluationTest, FullNoiseStillNamesAListedPicture) {
     // score is positive and the winner is always a listed picture; with one picture, it.
     Evaluator one;
     one.Build(List({200}));
-    const auto single = one.Run({100, 100, 5}, 20, 9);
+    const auto single = one.Run({{100, 100, 5}, 20, 9});
     EXPECT_EQ(single[0].found, 20);
 
     Evaluator three;
     three.Build(List({10, 80, 160}));
-    const auto results = three.Run({100, 100, 5}, 20, 9);
+    const auto results = three.Run({{100, 100, 5}, 20, 9});
     EXPECT_EQ(results[0].trials, 60);
     EXPECT_EQ(results[0].none, 0);
     EXPECT_EQ(results[0].found + results[0].other, 60);
 }
 
-TEST_F(EvaluationTest, SameSeedSameCountsWhateverTheThreads) {
+std::vector<int64_t> Counts(const std::vector<LevelResult>& rs) {
+    std::vector<int64_t> c;
+    for (const auto& r : rs) c.insert(c.end(), {r.trials, r.found, r.other, r.none, r.nearest});
+    return c;
+}
+
+TEST_F(EvaluationTest, SameSeedSameCountsWhateverTheBatchesAndThreads) {
     Evaluator e;
     e.Build(List({10, 11, 12, 13, 90}));
-    auto counts = [](const std::vector<LevelResult>& rs) {
-        std::vector<int64_t> c;
-        for (const auto& r : rs) c.insert(c.end(), {r.trials, r.found, r.other, r.none});
-        return c;
-    };
-    const auto a = e.Run({0, 100, 10}, 5, 77, 1);
-    const auto b = e.Run({0, 100, 10}, 5, 77, 2);
-    const auto c = e.Run({0, 100, 10}, 5, 77, 3, [](size_t, size_t) {});
-    EXPECT_EQ(counts(a), counts(b));
-    EXPECT_EQ(counts(a), counts(c));
-    EXPECT_NE(TrialSeed(77, 0, 0, 0), TrialSeed(78, 0, 0, 0));
-    EXPECT_NE(TrialSeed(77, 0, 0, 0), TrialSeed(77, 0, 0, 1));
+    // One search at a time on one thread is the reference; batches cut across pictures and
+    // levels (7 and 13 do not divide 5 trials or 5 pictures).
+    const RunSettings one{{0, 100, 10}, 5, 77, 1, 1};
+    const auto reference = e.Run(one);
+    // The comparison means something only if the noise mixes the outcomes.
+    int64_t found = 0, missed = 0;
+    for (const auto& r : reference) {
+        found += r.found;
+        missed += r.other + r.none;
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(missed, 0);
+    const struct {
+        int threads;
+        size_t batch;
+    } cases[] = {{1, 7}, {2, 1}, {2, 13}, {3, 4}, {2, 1000}, {2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, batch " << c.batch);
+        RunSettings settings = one;
+        settings.threads = c.threads;
+        settings.batch = c.batch;
+        EXPECT_EQ(Counts(e.Run(settings)), Counts(reference));
+        EXPECT_EQ(Counts(e.Run(settings, [](size_t, size_t) {})), Counts(reference));
+    }
+    EXPECT_NE(Counts(e.Run({{0, 100, 10}, 5, 78, 1, 1})), Counts(reference));
+}
+
+TEST_F(EvaluationTest, NearestPictureCountedApartFromTheVote) {
+    // 2100 pictures of 2 x 1 pixels, picture k of grey levels k % 256 and k / 256; N = 3 x 2,
+    // so every vector also holds 4 zeros past its picture, equal in every picture and query.
+    // More pictures than the code base (2000): at the first digit, bins 0..99 add the scores
+    // of two pictures (d and d + 2000), at least 4 each, which outweighs the single score (at
+    // most 6) of any picture from 100 on, even of the one searched for; at the second, bin 0
+    // (pictures below 2000) outweighs bin 1. So a clean copy is found only for pictures 0..99,
+    // and the others find one of those, although each is its own nearest picture.
+    TStrings list;
+    for (int k = 0; k < 2100; ++k) {
+        list.push_back(dir.File("q" + std::to_string(k) + ".bmp"));
+        ASSERT_TRUE(WriteFileBytes(list.back(), MakeGrey8({{static_cast<uint8_t>(k % 256), static_cast<uint8_t>(k / 256)}})));
+    }
+    Evaluator e;
+    e.Build(list);
+    ASSERT_EQ(e.N(), 6);
+    const auto results = e.Run({{0, 0, 5}, 1, 1});
+    ASSERT_EQ(results.size(), 1u);
+    const LevelResult& r = results[0];
+    EXPECT_EQ(r.trials, 2100);
+    EXPECT_EQ(r.found, 100);
+    EXPECT_EQ(r.other, 2000);
+    EXPECT_EQ(r.none, 0);
+    EXPECT_EQ(r.nearest, 2100);
+}
+
+TEST_F(EvaluationTest, StoresOfTheListsFirstPictures) {
+    const TStrings list = List({10, 11, 12, 13, 90});
+    const RunSettings settings{{0, 100, 25}, 4, 5, 2};
+    const auto sizes = RunSizes(list, {2, 5}, settings);
+    ASSERT_EQ(sizes.size(), 2u);
+    // Each store is the list's first pictures, built and searched as a list of them alone.
+    for (const SizeResult& size : sizes) {
+        SCOPED_TRACE(size.pictures);
+        Evaluator e;
+        e.Build(TStrings(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(size.pictures)));
+        EXPECT_EQ(size.N, e.N());
+        EXPECT_EQ(Counts(size.levels), Counts(e.Run(settings)));
+        EXPECT_EQ(size.levels[0].trials, static_cast<int64_t>(size.pictures) * 4);
+    }
+    EXPECT_EQ(sizes[0].pictures, 2u);
+    EXPECT_EQ(sizes[1].pictures, 5u);
+    EXPECT_THROW(RunSizes(list, {2, 6}, settings), PlatformError);
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(RunSizes(list, {2, 5}, settings, {}, &stop).empty());
 }
 
 TEST_F(EvaluationTest, StoppedRunCountsOnlyFinishedPictures) {
     Evaluator e;
     e.Build(List({10, 80}));
     const std::atomic<bool> stop{true};
-    const auto results = e.Run({0, 50, 10}, 3, 1, 2, {}, &stop);
+    const auto results = e.Run({{0, 50, 10}, 3, 1, 2}, {}, &stop);
     for (const auto& r : results) EXPECT_EQ(r.trials, 0);
-    EXPECT_EQ(FormatTable(results), "noise %   trials    found    other     none  found %\n");
+    EXPECT_EQ(FormatTable(results), "noise %   trials    found    other     none  nearest  found %  nearest %\n");
 }
 
 TEST_F(EvaluationTest, BuildErrors) {
@@ -141,15 +210,25 @@ TEST_F(EvaluationTest, BuildErrors) {
 }
 
 TEST(Evaluation, TableAndCsvText) {
-    const std::vector<LevelResult> results = {{0, 4, 4, 0, 0}, {50, 4, 1, 2, 1}, {100, 0, 0, 0, 0}};
+    const std::vector<LevelResult> results = {{0, 4, 4, 0, 0, 4}, {50, 4, 1, 2, 1, 3}, {100, 0, 0, 0, 0, 0}};
     EXPECT_EQ(FormatTable(results),
-              "noise %   trials    found    other     none  found %\n"
-              "      0        4        4        0        0    100.0\n"
-              "     50        4        1        2        1     25.0\n");
+              "noise %   trials    found    other     none  nearest  found %  nearest %\n"
+              "      0        4        4        0        0        4    100.0      100.0\n"
+              "     50        4        1        2        1        3     25.0       75.0\n");
     EXPECT_EQ(FormatCsv(results),
-              "noise_percent,trials,found,other,none,found_rate,other_rate,none_rate\n"
-              "0,4,4,0,0,1.0000,0.0000,0.0000\n"
-              "50,4,1,2,1,0.2500,0.5000,0.2500\n");
+              "noise_percent,trials,found,other,none,found_rate,other_rate,none_rate,nearest,nearest_rate\n"
+              "0,4,4,0,0,1.0000,0.0000,0.0000,4,1.0000\n"
+              "50,4,1,2,1,0.2500,0.5000,0.2500,3,0.7500\n");
+    // A row per store and level, the store's size first; levels without searches left out.
+    const std::vector<SizeResult> sizes = {{500, 841, {results[0], results[2]}}, {2000, 841, {results[1]}}};
+    EXPECT_EQ(FormatSizesTable(sizes),
+              "pictures noise %   trials    found    other     none  nearest  found %  nearest %\n"
+              "     500       0        4        4        0        0        4    100.0      100.0\n"
+              "    2000      50        4        1        2        1        3     25.0       75.0\n");
+    EXPECT_EQ(FormatSizesCsv(sizes),
+              "pictures,noise_percent,trials,found,other,none,found_rate,other_rate,none_rate,nearest,nearest_rate\n"
+              "500,0,4,4,0,0,1.0000,0.0000,0.0000,4,1.0000\n"
+              "2000,50,4,1,2,1,0.2500,0.5000,0.2500,3,0.7500\n");
 }
 
 }  // namespace

@@ -29,11 +29,12 @@ class Plot : public ::testing::Test {
 };
 
 // Levels 0, 50 and 100 of 200 searches each: `other` and `none` of them at each level, the rest
-// found.
+// found, and the nearest picture right in 200 less half the misses.
 std::vector<LevelResult> Results(std::vector<int64_t> other, std::vector<int64_t> none) {
     std::vector<LevelResult> results;
     for (size_t i = 0; i < 3; ++i)
-        results.push_back({static_cast<int>(50 * i), 200, 200 - other[i] - none[i], other[i], none[i]});
+        results.push_back({static_cast<int>(50 * i), 200, 200 - other[i] - none[i], other[i], none[i],
+                           200 - (other[i] + none[i]) / 2});
     return results;
 }
 
