@@ -38,3 +38,22 @@ execute_process(COMMAND ${EVAL} --seed 1 --levels 0:100:50 --trials 2 --plot plo
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT EXISTS ${WORK}/plot.png)
   message(FATAL_ERROR "parcept-eval with a plot: exit ${rc}, standard error:\n${err}")
 endif()
+
+# Stores of the list's first pictures: sizes in any order, a CSV row per store and level, and
+# a size beyond the list refused before any work.
+expect(2 ARGS --sizes 1,3 good.lst SAYS "Bad --sizes: the list holds 2 pictures, fewer than 3")
+execute_process(COMMAND ${EVAL} --seed 1 --levels 0:100:50 --trials 2 --sizes 2,1 --batch 3 --csv sizes.csv
+                        --plot sizes.svg good.lst
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/sizes.svg)
+  message(FATAL_ERROR "parcept-eval --sizes: exit ${rc}\n${out}${err}")
+endif()
+file(STRINGS ${WORK}/sizes.csv rows)
+list(LENGTH rows count)
+list(GET rows 0 head)
+list(GET rows 1 first)
+list(GET rows 6 last)
+if(NOT count EQUAL 7 OR NOT head MATCHES "^pictures,noise_percent,trials,found,other,none,.*,nearest,nearest_rate$"
+   OR NOT first MATCHES "^1,0,2," OR NOT last MATCHES "^2,100,4,")
+  message(FATAL_ERROR "parcept-eval --sizes wrote:\n${rows}")
+endif()
