@@ -67,9 +67,33 @@ TEST_F(Plot, EnlargesTheOutcomesThatStayUnderTenPerCent) {
         if (c.lowNote) {
             EXPECT_TRUE(text.contains(c.lowNote));
         }
+        EXPECT_TRUE(text.contains("the nearest picture is the chosen one"));
         // An outcome at 0 everywhere is said to be so, not enlarged.
         EXPECT_EQ(text.contains("(0% at every level)"), c.results[2].none == 0 && c.results[1].none == 0);
     }
+}
+
+TEST_F(Plot, RateAgainstStoredPictures) {
+    // Two levels over three stores, given in the order the run makes them.
+    const std::vector<SizeResult> sizes = {
+        {500, 841, Results({0, 0, 150}, {0, 0, 0})},
+        {1000, 841, Results({0, 10, 190}, {0, 0, 0})},
+        {4000, 841, Results({80, 90, 199}, {0, 0, 0})},
+    };
+    TempDir dir;
+    const QString png = QString::fromStdString(dir.File("sizes.png"));
+    const QString svg = QString::fromStdString(dir.File("sizes.svg"));
+    ASSERT_TRUE(WriteSizesPlot(sizes, "title", png));
+    ASSERT_TRUE(WriteSizesPlot(sizes, "title", svg));
+    EXPECT_EQ(QImage(png).width(), 900);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    // A legend entry per level and one per kind of line; each store's size on the axis.
+    for (const char* label : {"0% noise", "50% noise", "100% noise", "the vote found the chosen picture",
+                              "the nearest picture is the chosen one", ">500<", ">1000<", ">4000<", "Stored pictures"})
+        EXPECT_TRUE(text.contains(label)) << label;
+    EXPECT_FALSE(WriteSizesPlot(sizes, "title", QString::fromStdString(dir.File("no/such/folder/sizes.png"))));
 }
 
 TEST_F(Plot, FileThatCannotBeWrittenIsReported) {
