@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -47,6 +49,12 @@ bool WriteText(const QString& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A batch of searches frees its decisions (a count and a score per stored picture each, up
+    // to megabytes) just before the next batch asks for as much again. Left to its defaults the
+    // allocator gives that memory back to the system and takes it anew, page by page: 200,000
+    // page faults more for 12,000 searches of 4000 pictures, a run half as fast again. Keep it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     qInstallMessageHandler(QtMessages);
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
