@@ -48,6 +48,14 @@ std::optional<PictureFormat> FormatFromName(std::string_view name) {
     return std::nullopt;
 }
 
+uint8_t FormatNumber(PictureFormat format) { return static_cast<uint8_t>(format); }
+
+std::optional<PictureFormat> FormatFromNumber(uint8_t number) {
+    for (const auto& entry : kNames)
+        if (number == FormatNumber(entry.format)) return entry.format;
+    return std::nullopt;
+}
+
 bool DecodeToReply(PictureFormat format, const QByteArray& bytes,
                    const std::function<bool(const char*, size_t)>& write,
                    const std::function<void(const MetafileSvg&)>& beforeRender) {
