@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -85,7 +86,12 @@ void ServerConnection::Start(const std::string& path) {
 
 bool ServerConnection::Ready(const std::string& path, HelperClock::time_point deadline) {
     if (pid_ != 0 && path_ != path) Stop();
-    if (ready_) return true;
+    if (ready_) {
+        // Between pictures a server says nothing: anything to read means it has gone.
+        pollfd gone{socket_.get(), POLLIN, 0};
+        if (poll(&gone, 1, 0) == 0) return true;
+        Drop();
+    }
     // A server started earlier (by Start) that is gone by now is started once more; one
     // started here that never says Hello is no server.
     for (bool earlier = pid_ != 0;; earlier = false) {
