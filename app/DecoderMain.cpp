@@ -61,6 +61,7 @@ int Serve(char* program) {
     }
     // Nothing else the starting process may have left open stays open here.
     close_range(kServerSocketFd + 1, ~0U, 0);
+    PrepareDecoders();
     return RunDecoderServer(kServerSocketFd, [program](uint8_t number) {
         const std::optional<PictureFormat> format = FormatFromNumber(number);
         return format ? DecodeStandardInput(*format, program) : kHelperExitUsage;

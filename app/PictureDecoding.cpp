@@ -5,6 +5,9 @@
 #include "JpegDecoder.h"
 #include "PictureReply.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <new>
 
 namespace {
@@ -46,6 +49,13 @@ std::optional<PictureFormat> FormatFromName(std::string_view name) {
     for (const auto& entry : kNames)
         if (name == entry.name) return entry.format;
     return std::nullopt;
+}
+
+void PrepareDecoders() {
+    QBuffer nothing;
+    nothing.open(QIODevice::ReadOnly);
+    QImageReader reader(&nothing, "ico");
+    reader.canRead();
 }
 
 uint8_t FormatNumber(PictureFormat format) { return static_cast<uint8_t>(format); }

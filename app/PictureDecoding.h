@@ -25,6 +25,10 @@ std::optional<PictureFormat> FormatFromName(std::string_view name);
 uint8_t FormatNumber(PictureFormat format);
 std::optional<PictureFormat> FormatFromNumber(uint8_t number);
 
+// Loads what the decoders would load at their first use (Qt's icon reader), reading no
+// picture: the decoding server does it once, so that its children find it done.
+void PrepareDecoders();
+
 // Decodes `bytes` as `format` and sends the reply through `write` (see WritePictureReply):
 // the picture, or the error the decoder gives (a JPEG's with its code, by WriteJpegReply), or
 // out of memory. `beforeRender` runs between a metafile's conversion and its drawing. False
