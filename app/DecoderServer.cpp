@@ -27,6 +27,11 @@ void CloseAll(const int* fds, int count) {
     // Both arrived after 0, 1 and 2 were open, so neither is one of them.
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(kHelperExitIo);
     if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0) _exit(kHelperExitIo);
+    // The CPU-time limit must reach it whatever the window's process had blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGXCPU, SIG_DFL);
     if (!LimitHelper()) _exit(kHelperExitLimits);
     // _exit: nothing of the server's (its exit handlers, its buffers) runs twice.
     _exit(decode(format));
