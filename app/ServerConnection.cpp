@@ -33,7 +33,7 @@ int MillisecondsUntil(HelperClock::time_point deadline) {
     return static_cast<int>(std::clamp<milliseconds::rep>(left.count(), 0, 1 << 30));
 }
 
-// The next message that is not a Hello, with at most one descriptor, until `deadline`.
+// The next message, with at most one descriptor, until `deadline`.
 Received Await(int socket, HelperClock::time_point deadline, ServerMessage& message,
                Descriptor& fd) {
     for (;;) {
