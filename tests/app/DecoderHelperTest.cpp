@@ -326,8 +326,10 @@ void DecoderHelperTest::killedServerChildEndsInTheKindsError_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("message");
-    QTest::newRow("metafile's child crashes") << "a.emf" << SIGSEGV << "Metafile is not valid";
-    QTest::newRow("icon's child crashes") << "a.ico" << SIGSEGV << "Icon image is not valid";
+    // Aborts rather than segmentation faults: the sanitizers' build would report a fault it
+    // had not made.
+    QTest::newRow("metafile's child aborts") << "a.emf" << SIGABRT << "Metafile is not valid";
+    QTest::newRow("icon's child aborts") << "a.ico" << SIGABRT << "Icon image is not valid";
     QTest::newRow("metafile's child killed") << "a.wmf" << SIGKILL << "Out of memory";
 }
 
