@@ -24,7 +24,8 @@ void CloseAll(const int* fds, int count) {
 [[noreturn]] void RunChild(pid_t server, int input, int output, uint8_t format,
                            const std::function<int(uint8_t)>& decode) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != server) _exit(kHelperExitLimits);
-    // Both arrived after 0, 1 and 2 were open, so neither is one of them.
+    // Standard input and output are open in the server (on /dev/null), so neither arrived
+    // as one of them.
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0) _exit(kHelperExitIo);
     if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0) _exit(kHelperExitIo);
     // The CPU-time limit must reach it whatever the window's process had blocked.
