@@ -1,27 +1,35 @@
-// parcept-decode: the helper process that decodes one icon or metafile picture for the picture
-// loader (JPEG files go to parcept-decode-jpeg, which starts faster; this one takes them too).
-// Its argument names the format; the file's bytes come on standard input and the reply
-// (ReplyWriter.h) goes to standard output. It limits its own CPU time and address space first,
-// so that a file that makes a library run away ends here, not in the window.
+// parcept-decode: decodes icon and metafile pictures for the picture loader (JPEG files go to
+// parcept-decode-jpeg, which starts faster; this one takes them too). It runs in one of two
+// ways:
+//
+//   parcept-decode jpeg|icon|wmf|emf < FILE > REPLY
+//       decodes one picture: the file's bytes come on standard input and the reply
+//       (ReplyWriter.h) goes to standard output. It limits its own CPU time and address space
+//       first, so that a file that makes a library run away ends here, not in the window.
+//   parcept-decode serve
+//       the decoding server (DecoderServer.h) on the socket at descriptor 3: a fresh child
+//       per picture, which limits itself and then does what the first way does.
 
+#include "DecoderServer.h"
 #include "HelperProcess.h"
 #include "PictureDecoding.h"
+#include "ServerProtocol.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
-int main(int argc, char** argv) {
-    if (!LimitHelper()) return kHelperExitLimits;
-    const std::optional<PictureFormat> format =
-        argc == 2 ? FormatFromName(argv[1]) : std::nullopt;
-    if (!format) {
-        std::fprintf(stderr, "usage: %s jpeg|icon|wmf|emf < FILE > REPLY\n", argv[0]);
-        return kHelperExitUsage;
-    }
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Decodes standard input as `format` and writes the reply; the exit code.
+int DecodeStandardInput(PictureFormat format, char* program) {
     const std::optional<std::vector<char>> input = ReadHelperInput();
     if (!input) return kHelperExitIo;
     const QByteArray bytes =
@@ -33,10 +41,45 @@ int main(int argc, char** argv) {
     // text, since starting it costs more than a small picture's whole decoding.
     std::unique_ptr<QGuiApplication> app;
     int appArgc = 1;
+    char* appArgv[] = {program, nullptr};
     const auto beforeRender = [&](const MetafileSvg& metafile) {
         if (app || !metafile.svg.contains("<text")) return;
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(appArgc, argv);
+        app = std::make_unique<QGuiApplication>(appArgc, appArgv);
     };
-    return DecodeToReply(*format, bytes, WriteHelperOutput, beforeRender) ? 0 : kHelperExitIo;
+    return DecodeToReply(format, bytes, WriteHelperOutput, beforeRender) ? 0 : kHelperExitIo;
+}
+
+int Serve(char* program) {
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (getsockopt(kServerSocketFd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 ||
+        type != SOCK_SEQPACKET) {
+        std::fprintf(stderr, "%s serve: descriptor %d is not the loader's socket\n", program,
+                     kServerSocketFd);
+        return kHelperExitUsage;
+    }
+    // Nothing else the starting process may have left open stays open here.
+    close_range(kServerSocketFd + 1, ~0U, 0);
+    PrepareDecoders();
+    return RunDecoderServer(kServerSocketFd, [program](uint8_t number) {
+        const std::optional<PictureFormat> format = FormatFromNumber(number);
+        return format ? DecodeStandardInput(*format, program) : kHelperExitUsage;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "serve") == 0) return Serve(argv[0]);
+    if (!LimitHelper()) return kHelperExitLimits;
+    const std::optional<PictureFormat> format =
+        argc == 2 ? FormatFromName(argv[1]) : std::nullopt;
+    if (!format) {
+        std::fprintf(stderr, "usage: %s jpeg|icon|wmf|emf < FILE > REPLY\n"
+                             "       %s serve   (the loader's decoding server)\n",
+                     argv[0], argv[0]);
+        return kHelperExitUsage;
+    }
+    return DecodeStandardInput(*format, argv[0]);
 }

@@ -5,11 +5,16 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
 #include <string>
 
+#include <sys/types.h>
+
 // The picture loader's side of the helper processes that decode a JPEG, icon or metafile
-// picture: one helper per picture, limited in CPU time and address space (see
-// PictureLimits.h), its reply checked before anything of it is used.
+// picture: a process of its own for each picture, limited in CPU time and address space (see
+// PictureLimits.h), its reply checked before anything of it is used. A JPEG goes to a helper
+// started for it; an icon or metafile to a fresh child of the decoding server, parcept-decode
+// started once (DecoderServer.h), or to a helper started for it when the server cannot take it.
 
 // The two helper programs: parcept-decode-jpeg, which links no Qt and so starts quickly, for
 // JPEG files, and parcept-decode, with Qt and the metafile libraries, for the other kinds.
@@ -30,3 +35,19 @@ std::string PictureDecoderPath(DecoderHelper helper);
 // stopped by its CPU-time limit or by the wait for its reply. FileOpenError names the helper
 // when it cannot be started.
 QImage DecodeInHelper(PictureFormat format, const QByteArray& bytes);
+
+// Starts the decoding server now, so that its libraries load while the program starts rather
+// than when the first icon or metafile is shown; without it the first one starts the server.
+void StartDecodingServer();
+// Ends the decoding server and waits for it (the next icon or metafile starts another). The
+// server also ends when this program does.
+void StopDecodingServer();
+// The decoding server's process; 0 when none runs.
+pid_t DecodingServerPid();
+// Whether icons and metafiles go to the decoding server (the default) or each to a helper
+// started for it, as JPEG files do; for measuring one against the other.
+void UseDecodingServer(bool use);
+// Calls `started` with the server's process and that of each picture's child in it once the
+// child runs, before its reply is read (for tests; an empty function calls nothing). It is
+// called with the server in use: it must not call the functions above.
+void SetDecodingChildStarted(std::function<void(pid_t server, pid_t child)> started);

@@ -5,6 +5,9 @@
 #include "JpegDecoder.h"
 #include "PictureReply.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <new>
 
 namespace {
@@ -45,6 +48,21 @@ const char* FormatName(PictureFormat format) {
 std::optional<PictureFormat> FormatFromName(std::string_view name) {
     for (const auto& entry : kNames)
         if (name == entry.name) return entry.format;
+    return std::nullopt;
+}
+
+void PrepareDecoders() {
+    QBuffer nothing;
+    nothing.open(QIODevice::ReadOnly);
+    QImageReader reader(&nothing, "ico");
+    reader.canRead();
+}
+
+uint8_t FormatNumber(PictureFormat format) { return static_cast<uint8_t>(format); }
+
+std::optional<PictureFormat> FormatFromNumber(uint8_t number) {
+    for (const auto& entry : kNames)
+        if (number == FormatNumber(entry.format)) return entry.format;
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AboutMain.h"
 #include "Application.h"
+#include "DecoderProcess.h"
 #include "MainUnit.h"
 #include "Messages.h"
 #include "Picture.h"
@@ -20,6 +21,9 @@ int main(int argc, char* argv[]) {
     {
         QApplication app(argc, argv);
         app.setWindowIcon(QIcon(QStringLiteral(":/parcept/parcept.png")));
+        // The helper of icons and metafiles loads its libraries while the window is made, so
+        // that the first such picture costs no more than the others.
+        StartDecodingServer();
         // The window speaks Russian; so do the standard dialogs and buttons, where Qt's own
         // translation is installed.
         if (!InstallQtRussian(app)) qWarning("Qt's Russian translation (qtbase_ru.qm) is not installed");

@@ -1,18 +1,33 @@
-// What the helper process costs when a JPEG, icon or metafile picture is shown.
+// What the decoding processes cost when a JPEG, icon or metafile picture is shown.
 //
-// BM_ShowInHelper: TPicture::LoadFromFile, which reads the file and decodes it in a helper
-// process (start, limits, decoding, the pixels back over a pipe, their checks).
+// BM_ShowInHelper: TPicture::LoadFromFile, as the window does: the file read, and decoded in a
+// process of its own (a JPEG in a parcept-decode-jpeg started for it; an icon or metafile in a
+// fresh child of the decoding server, which runs already), the pixels back over a pipe and
+// checked.
 // BM_DecodeInProcess: the same file read and decoded by the same decoder in this process, as
 // the loader did before. The difference of the two is what the isolation adds.
+// BM_ShowInOwnHelper: icons and metafiles each in a parcept-decode started for it, as before
+// the server.
+// BM_ShowFirstInServer: icons and metafiles with the server started for each: what the first
+// one costs when the server was not started early.
 // BM_ShowJpegInQtHelper: the JPEG files shown through the Qt-linked helper, as before the JPEG
 // helper of their own.
+// BM_JpegInServer: the JPEG files decoded by a child of a decoding server: what the server
+// would cost a JPEG.
+//
+// Counters, per picture: cpu_ms, the processor time of this process (the loader's side) and of
+// every decoding process (the helpers, or the server and its children); loader_cpu_ms, this
+// process's part of it.
 
 #include "DecoderProcess.h"
+#include "HelperRun.h"
 #include "IconDecoder.h"
 #include "JpegDecoder.h"
 #include "MetafileDecoder.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
+#include "PictureLimits.h"
+#include "ServerConnection.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -20,8 +35,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,26 +117,103 @@ QSize DecodeHere(const Sample& sample, const QByteArray& bytes) {
     return {};
 }
 
+double Ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+
+// Processor time (ms) of this process, or of its children that have ended and been waited for
+// (with theirs).
+double RusageMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return Ms(usage.ru_utime) + Ms(usage.ru_stime);
+}
+
+// Processor time (ms) of a running process and of its children that have ended and been
+// waited for (with theirs), in clock ticks: the server and its children.
+double ProcessCpuMs(pid_t pid) {
+    if (pid <= 0) return 0;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));  // from the 3rd field, the state
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 17 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);  // utime, stime, cutime, cstime
+    return ticks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time spent while it lives: this process's, its waited-for children's, and the
+// decoding server's (the same one from start to end, if one runs).
+class CpuMeter {
+public:
+    CpuMeter()
+        : server_(DecodingServerPid()), self_(RusageMs(RUSAGE_SELF)),
+          children_(RusageMs(RUSAGE_CHILDREN)), serverStart_(ProcessCpuMs(server_)) {}
+    void Report(benchmark::State& state) const {
+        const double self = RusageMs(RUSAGE_SELF) - self_;
+        const double others = RusageMs(RUSAGE_CHILDREN) - children_ +
+                              (server_ > 0 && DecodingServerPid() == server_
+                                   ? ProcessCpuMs(server_) - serverStart_
+                                   : 0);
+        state.counters["cpu_ms"] = benchmark::Counter(self + others, benchmark::Counter::kAvgIterations);
+        state.counters["loader_cpu_ms"] = benchmark::Counter(self, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    pid_t server_;
+    double self_, children_, serverStart_;
+};
+
 void BM_ShowInHelper(benchmark::State& state) {
     const Sample& sample = Samples()[static_cast<size_t>(state.range(0))];
     state.SetLabel(sample.name);
+    {
+        TPicture first;  // starts the server (for an icon or metafile) before the measuring
+        first.LoadFromFile(sample.path);
+    }
+    const CpuMeter meter;
     for (auto _ : state) {
         TPicture picture;
         picture.LoadFromFile(sample.path);
         benchmark::DoNotOptimize(picture.size());
     }
+    meter.Report(state);
     state.SetBytesProcessed(state.iterations() * sample.bytes.size());
 }
 
 void BM_DecodeInProcess(benchmark::State& state) {
     const Sample& sample = Samples()[static_cast<size_t>(state.range(0))];
     state.SetLabel(sample.name);
+    const CpuMeter meter;
     for (auto _ : state) {
         QFile file(QString::fromStdString(sample.path));
         file.open(QIODevice::ReadOnly);
         const QSize size = DecodeHere(sample, file.readAll());
         benchmark::DoNotOptimize(size);
     }
+    meter.Report(state);
+    state.SetBytesProcessed(state.iterations() * sample.bytes.size());
+}
+
+void BM_ShowInOwnHelper(benchmark::State& state) {
+    UseDecodingServer(false);
+    BM_ShowInHelper(state);
+    UseDecodingServer(true);
+}
+
+void BM_ShowFirstInServer(benchmark::State& state) {
+    const Sample& sample = Samples()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(sample.name);
+    StopDecodingServer();  // its time goes to this process's waited-for children
+    const CpuMeter meter;
+    for (auto _ : state) {
+        TPicture picture;
+        picture.LoadFromFile(sample.path);
+        benchmark::DoNotOptimize(picture.size());
+        StopDecodingServer();
+    }
+    meter.Report(state);
     state.SetBytesProcessed(state.iterations() * sample.bytes.size());
 }
 
@@ -127,8 +225,40 @@ void BM_ShowJpegInQtHelper(benchmark::State& state) {
     SetPictureDecoderPath(DecoderHelper::Jpeg, PARCEPT_JPEG_DECODER_PATH);
 }
 
+// A JPEG file read and decoded by a child of a server of this benchmark's own, its reply
+// checked, as LoadFromFile does with an icon.
+void BM_JpegInServer(benchmark::State& state) {
+    const Sample& sample = Samples()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(sample.name);
+    ServerConnection server;
+    const auto decode = [&] {
+        QFile file(QString::fromStdString(sample.path));
+        file.open(QIODevice::ReadOnly);
+        HelperEnd end;
+        const auto deadline = HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
+        if (server.Decode(PARCEPT_DECODER_PATH, PictureFormat::Jpeg, file.readAll(), deadline, end,
+                          {}) != ServerConnection::Outcome::Done)
+            state.SkipWithError("the server did not take the picture");
+        return JudgeHelperEnd(PictureFormat::Jpeg, end);
+    };
+    decode();
+    const pid_t pid = server.Pid();
+    const double self = RusageMs(RUSAGE_SELF), serverStart = ProcessCpuMs(pid);
+    for (auto _ : state) benchmark::DoNotOptimize(decode().size());
+    const double own = RusageMs(RUSAGE_SELF) - self;
+    state.counters["cpu_ms"] = benchmark::Counter(own + ProcessCpuMs(pid) - serverStart,
+                                                  benchmark::Counter::kAvgIterations);
+    state.counters["loader_cpu_ms"] = benchmark::Counter(own, benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * sample.bytes.size());
+}
+
 void JpegSamples(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < 3; ++i) b->Arg(i);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void OtherSamples(benchmark::internal::Benchmark* b) {
+    for (int i = 3; i < 6; ++i) b->Arg(i);
     b->Unit(benchmark::kMillisecond);
 }
 
@@ -139,7 +269,10 @@ void AllSamples(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ShowInHelper)->Apply(AllSamples)->UseRealTime();
 BENCHMARK(BM_DecodeInProcess)->Apply(AllSamples)->UseRealTime();
+BENCHMARK(BM_ShowInOwnHelper)->Apply(OtherSamples)->UseRealTime();
+BENCHMARK(BM_ShowFirstInServer)->Apply(OtherSamples)->UseRealTime();
 BENCHMARK(BM_ShowJpegInQtHelper)->Apply(JpegSamples)->UseRealTime();
+BENCHMARK(BM_JpegInServer)->Apply(JpegSamples)->UseRealTime();
 
 }  // namespace
 

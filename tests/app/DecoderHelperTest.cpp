@@ -1,6 +1,7 @@
-// The helper process that decodes JPEG, icon and metafile pictures: the hostile files found by
-// fuzzing, shown in the window through the real loader and helper; helpers that crash, are
-// killed or answer wrongly; and the limits the helper puts on itself.
+// The helper processes that decode JPEG, icon and metafile pictures: the hostile files found
+// by fuzzing, shown in the window through the real loader and helper; helpers that crash, are
+// killed or answer wrongly; the limits the helper puts on itself; and the decoding server's
+// children, killed on purpose, and the server itself killed.
 
 #include "BmpWriter.h"
 #include "DecoderProcess.h"
@@ -10,17 +11,23 @@
 #include "PictureFixtures.h"
 #include "WindowFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <jerror.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -53,6 +60,50 @@ QByteArray PrintfEscaped(const QByteArray& bytes) {
     return out;
 }
 
+const QRegularExpression kCpuLimit(QStringLiteral("^Max cpu time\\s+(\\S+)\\s+(\\S+)"),
+                                   QRegularExpression::MultilineOption);
+const QRegularExpression kSpaceLimit(QStringLiteral("^Max address space\\s+(\\S+)"),
+                                     QRegularExpression::MultilineOption);
+
+// Whether a helper's limits, as /proc gives them, are all set (the address space is set last).
+bool LimitsSet(const QString& limits) {
+    return kCpuLimit.match(limits).captured(1) == QStringLiteral("5") &&
+           (!kHelperLimitsAddressSpace ||
+            kSpaceLimit.match(limits).captured(1) != QStringLiteral("unlimited"));
+}
+
+QString ProcFile(pid_t pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+// Whether the process has ended (reaped, or a zombie waiting for it).
+bool Ended(pid_t pid) {
+    const QString stat = ProcFile(pid, "stat");
+    return stat.isEmpty() || stat.section(QLatin1Char(')'), -1).trimmed().startsWith('Z');
+}
+
+QStringList Descriptors(const QString& process) {
+    return QDir(QStringLiteral("/proc/%1/fd").arg(process))
+        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A picture of halves, red and blue, shown at its own size.
+QImage Shown(const TPicture& picture) {
+    QImage image(picture.size(), QImage::Format_ARGB32);
+    image.fill(0);
+    QPainter painter(&image);
+    picture.paint(painter, QPoint(0, 0));
+    return image;
+}
+
+QImage RedBlue(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, x < width / 2 ? 0xFFFF0000 : 0xFF0000FF);
+    return image;
+}
+
 // Puts the real helpers back after each test that replaces them.
 struct HelperPath {
     HelperPath()
@@ -78,6 +129,9 @@ private slots:
     void eachKindGoesToItsHelper();
     void helperLimitsItself_data();
     void helperLimitsItself();
+    void killedServerChildEndsInTheKindsError_data();
+    void killedServerChildEndsInTheKindsError();
+    void killedServerIsReplaced();
 };
 
 void DecoderHelperTest::hostileFilesEndInTheirErrorBox() {
@@ -241,10 +295,8 @@ void DecoderHelperTest::helperLimitsItself() {
     helper.start(QString::fromStdString(PictureDecoderPath(which)), {format});
     QVERIFY(helper.waitForStarted());
     const QString limitsFile = QStringLiteral("/proc/%1/limits").arg(helper.processId());
-    const QRegularExpression cpu(QStringLiteral("^Max cpu time\\s+(\\S+)\\s+(\\S+)"),
-                                 QRegularExpression::MultilineOption);
-    const QRegularExpression space(QStringLiteral("^Max address space\\s+(\\S+)"),
-                                   QRegularExpression::MultilineOption);
+    const QRegularExpression& cpu = kCpuLimit;
+    const QRegularExpression& space = kSpaceLimit;
     QString limits;
     // The helper sets them as its first step; wait for it to get there.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -252,7 +304,7 @@ void DecoderHelperTest::helperLimitsItself() {
             QFile file(limitsFile);
             file.open(QIODevice::ReadOnly);
             limits = QString::fromLatin1(file.readAll());
-            return cpu.match(limits).captured(1) == QStringLiteral("5");
+            return LimitsSet(limits);
         }(),
         10000);
     QCOMPARE(cpu.match(limits).captured(2), QStringLiteral("6"));
@@ -268,6 +320,119 @@ void DecoderHelperTest::helperLimitsItself() {
     QVERIFY(helper.waitForFinished(10000));
     QCOMPARE(helper.exitCode(), 0);
     QCOMPARE(helper.readAllStandardOutput().left(8), ReplyHeader(1, 0, 0, 0, 0).left(8));
+}
+
+void DecoderHelperTest::killedServerChildEndsInTheKindsError_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("message");
+    // Aborts rather than segmentation faults: the sanitizers' build would report a fault it
+    // had not made.
+    QTest::newRow("metafile's child aborts") << "a.emf" << SIGABRT << "Metafile is not valid";
+    QTest::newRow("icon's child aborts") << "a.ico" << SIGABRT << "Icon image is not valid";
+    QTest::newRow("metafile's child killed") << "a.wmf" << SIGKILL << "Out of memory";
+}
+
+void DecoderHelperTest::killedServerChildEndsInTheKindsError() {
+    QFETCH(QString, file);
+    QFETCH(int, signal);
+    QFETCH(QString, message);
+    // Each picture's reply is larger than a pipe holds: its child cannot end before the loader
+    // reads, so it is still there to be looked at and killed.
+    const QByteArray bytes = file.endsWith("ico")   ? MakeIcon({RedBlue(200, 200)})
+                             : file.endsWith("emf") ? MakeEmfHalves(400, 300, 0xFFFF0000, 0xFF0000FF)
+                                                    : MakeWmfHalves(400, 300, 0xFFFF0000, 0xFF0000FF);
+    CurrentFolder folder;
+    const std::string picture = folder.File(file.toStdString()), after = folder.File("after.emf");
+    QVERIFY(WriteFile(picture, bytes));
+    QVERIFY(WriteFile(after, MakeEmfHalves(40, 30, 0xFFFF0000, 0xFF0000FF)));
+
+    TPicture shown;
+    shown.LoadFromFile(after);
+    const pid_t server = DecodingServerPid();
+    QVERIFY(server > 0);
+    const QStringList descriptors = Descriptors(QStringLiteral("self"));
+
+    pid_t seenServer = 0, child = 0;
+    QString limits;
+    QStringList childDescriptors;
+    SetDecodingChildStarted([&](pid_t from, pid_t started) {
+        seenServer = from;
+        child = started;
+        // It sets its limits first of all.
+        const QDeadlineTimer wait(10000);
+        while ((limits = ProcFile(started, "limits"), !LimitsSet(limits)) && !wait.hasExpired())
+            QThread::msleep(1);
+        childDescriptors = Descriptors(QString::number(started));
+        kill(started, signal);
+    });
+    shown.Bitmap().Assign(4, 3, 24);
+    const QString error = ErrorOf([&] { shown.LoadFromFile(picture); });
+    SetDecodingChildStarted({});
+
+    QCOMPARE(error, message);
+    QCOMPARE(shown.kind(), TPicture::Kind::Bitmap);  // the old picture stays
+    QCOMPARE(shown.size(), QSize(4, 3));
+    QCOMPARE(seenServer, server);
+    QVERIFY(child > 0 && child != server);
+    QCOMPARE(kCpuLimit.match(limits).captured(1), QStringLiteral("5"));
+    QCOMPARE(kCpuLimit.match(limits).captured(2), QStringLiteral("6"));
+    if (kHelperLimitsAddressSpace)
+        QCOMPARE(kSpaceLimit.match(limits).captured(1), QString::number(qint64{2} << 30));
+    // The picture's file, the reply's pipe and the error output: nothing of the server's.
+    QCOMPARE(childDescriptors, QStringList({"0", "1", "2"}));
+
+    // The server lives on and takes the next picture; nothing was left open here.
+    shown.LoadFromFile(after);
+    QCOMPARE(shown.size(), QSize(40, 30));
+    QCOMPARE(DecodingServerPid(), server);
+    QCOMPARE(Descriptors(QStringLiteral("self")), descriptors);
+}
+
+void DecoderHelperTest::killedServerIsReplaced() {
+    CurrentFolder folder;
+    const std::string first = folder.File("first.emf"), second = folder.File("second.ico"),
+                      third = folder.File("third.emf"), fourth = folder.File("fourth.wmf");
+    QVERIFY(WriteFile(first, MakeEmfHalves(40, 30, 0xFFFF0000, 0xFF0000FF)));
+    QVERIFY(WriteFile(second, MakeIcon({RedBlue(32, 24)})));
+    QVERIFY(WriteFile(third, MakeEmfHalves(400, 300, 0xFFFF0000, 0xFF0000FF)));  // > a pipe
+    QVERIFY(WriteFile(fourth, MakeWmfHalves(40, 30, 0xFFFF0000, 0xFF0000FF)));
+
+    TPicture shown;
+    shown.LoadFromFile(first);
+    const pid_t firstServer = DecodingServerPid();
+    QVERIFY(firstServer > 0);
+    // It makes no threads, so that each fork copies a process in a sound state.
+    QVERIFY(ProcFile(firstServer, "status").contains(QRegularExpression("\\nThreads:\\s+1\\n")));
+
+    // Killed between two pictures: the next one starts a new server.
+    QCOMPARE(kill(firstServer, SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Ended(firstServer), 10000);
+    QCOMPARE(ErrorOf([&] { shown.LoadFromFile(second); }), QString());
+    QCOMPARE(shown.size(), QSize(32, 24));
+    QCOMPARE(Shown(shown).pixel(30, 20), 0xFF0000FFu);
+    const pid_t secondServer = DecodingServerPid();
+    QVERIFY(secondServer > 0 && secondServer != firstServer);
+
+    // Killed while its child decodes a picture: the picture is decoded all the same.
+    SetDecodingChildStarted([](pid_t server, pid_t) { kill(server, SIGKILL); });
+    const QString error = ErrorOf([&] { shown.LoadFromFile(third); });
+    SetDecodingChildStarted({});
+    QCOMPARE(error, QString());
+    QCOMPARE(shown.size(), QSize(400, 300));
+    QCOMPARE(Shown(shown).pixel(10, 150), 0xFFFF0000u);
+    QCOMPARE(Shown(shown).pixel(390, 150), 0xFF0000FFu);
+    QVERIFY(Ended(secondServer));
+
+    shown.LoadFromFile(fourth);
+    QCOMPARE(shown.size(), QSize(40, 30));
+    const pid_t lastServer = DecodingServerPid();
+    QVERIFY(lastServer > 0 && lastServer != firstServer && lastServer != secondServer);
+
+    // Ended by the program, it is gone at once, reaped.
+    StopDecodingServer();
+    QCOMPARE(DecodingServerPid(), 0);
+    QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(lastServer)));
 }
 
 QTEST_MAIN(DecoderHelperTest)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PictureDecoding.h"
+#include "PictureReply.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <chrono>
+#include <optional>
+
+// The picture loader's side of one decoding child, whichever way it was started (a helper of
+// its own, or a child of the decoding server): its input, the reading of its reply, and what
+// the loader makes of how it ended.
+
+using HelperClock = std::chrono::steady_clock;
+
+// Closes a file descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int Release();
+    void Close();
+
+private:
+    int fd_;
+};
+
+// The file's bytes in an anonymous close-on-exec file, read from its start: the child's
+// standard input, which it reads at its own pace while nothing here waits on a pipe.
+// OutOfMemoryError when it cannot be made.
+Descriptor InputFile(const QByteArray& bytes);
+
+// A close-on-exec pipe for the reply: [0] to read, [1] the child's standard output.
+// OutOfMemoryError when it cannot be made.
+void ReplyPipe(Descriptor (&ends)[2]);
+
+// What became of one child.
+struct HelperEnd {
+    bool outOfTime = false;   // stopped by the wait for its reply
+    bool unwanted = false;    // stopped because its reply was refused
+    int status = 0;           // as waitpid gives it; -1 when it could not be had
+    std::optional<PictureReply> reply;
+};
+
+// Reads the reply from `output` into `reader` until it ends, `deadline` passes (outOfTime)
+// or the reader refuses it (unwanted).
+void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, HelperEnd& end);
+
+// The picture of a child that ended as `end` says, or the error of its kind (see
+// DecodeInHelper).
+QImage JudgeHelperEnd(PictureFormat format, HelperEnd& end);
