@@ -8,18 +8,29 @@
 #include "StepwiseScores.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
 
 // The digit that picture k votes for at position j, or -1 when it has none in 0..Q-1 (no code
 // was made for it, or its code is shorter).
-int32_t VoteOf(const TArrayList& codes, int32_t k, int32_t j, int32_t q) {
+inline int32_t VoteOf(const TArrayList& codes, int32_t k, int32_t j, int32_t q) {
     if (k >= codes.Count()) return -1;
     const StoredVector& code = codes.At(k);
     if (j >= code.Length()) return -1;
     const int32_t d = code[j];
     return d >= 0 && d < q ? d : -1;
+}
+
+// ParallelFor when `spread`, otherwise the whole range on this thread.
+void Spread(bool spread, int32_t count, int64_t costPerItem, const std::function<void(int32_t, int32_t)>& body) {
+    if (spread) {
+        ParallelFor(count, costPerItem, body);
+    } else if (count > 0) {
+        body(0, count);
+    }
 }
 
 // The first bin holding the largest value: a later bin wins only when strictly greater.
@@ -88,18 +99,32 @@ int32_t TPrecKelv::Recognize(const TArray& query) { return Decide(query, 0).inde
 TDecision TPrecKelv::Decide(const TArray& query, int32_t keep) {
     if (FModified) BuildCodes();
     // No code length (and then Q may be below 2) has no digits to vote for: nothing is counted.
-    if (FCodeLen <= 0) return Decided({}, keep);
-    return Decided(CountMatches(FListData, query, N_, *FKernels), keep);
+    if (FCodeLen <= 0) return Decided({}, keep, true);
+    return Decided(CountMatches(FListData, query, N_, *FKernels), keep, true);
 }
 
 std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries, int32_t keep) {
-    std::vector<TDecision> decisions;
-    decisions.reserve(queries.size());
-    for (const TArray& query : queries) decisions.push_back(Decide(query, keep));
+    if (FModified) BuildCodes();
+    std::vector<TDecision> decisions(queries.size());
+    if (queries.empty()) return decisions;
+    // Counted in one pass over the store, unless there is nothing to count (as Decide).
+    std::vector<std::vector<int32_t>> matches =
+        FCodeLen > 0 ? CountMatchesBatch(FListData, queries, N_, *FKernels)
+                     : std::vector<std::vector<int32_t>>(queries.size());
+    // Each decision is made from its own counts by the one code a single search runs, on one
+    // thread; the decisions share the cores among them.
+    const int64_t costPerQuery =
+        int64_t{64} * (int64_t{FCodeLen} + 1) * static_cast<int64_t>(FListData.Count()) + 1;
+    ParallelFor(static_cast<int32_t>(queries.size()), costPerQuery, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
+            const auto at = static_cast<size_t>(i);
+            decisions[at] = Decided(std::move(matches[at]), keep, false);
+        }
+    });
     return decisions;
 }
 
-TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
+TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool spread) const {
     TDecision decision;
     decision.n = N_;
     decision.q = Q_;
@@ -108,7 +133,7 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
         return decision;
     }
     // A picture's score does not depend on the digit position: counted once, voted FCodeLen times.
-    decision.scores = ScoresOf(matches);
+    decision.scores = ScoresOf(matches, spread);
     decision.matches = std::move(matches);
     const std::vector<Extended>& scores = decision.scores;
     decision.positions.resize(static_cast<size_t>(FCodeLen));
@@ -118,7 +143,7 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
     // the positions can be voted on side by side.
     TArray digits(FCodeLen);
     const int64_t costPerPosition = int64_t{16} * static_cast<int64_t>(scores.size());
-    ParallelFor(FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
+    Spread(spread, FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
         std::vector<int32_t> votes(scores.size());
         std::vector<Extended> bins;
         std::vector<char> voted;
@@ -131,10 +156,20 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
             // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be
             // strictly greater than it, so they need not exist: a huge Q costs no memory.
             bins.assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
-            for (size_t k = 0; k < votes.size(); ++k) {
-                if (votes[k] < 0) continue;
-                Extended& bin = bins[static_cast<size_t>(votes[k])];
-                bin = bin + scores[k];
+            // Consecutive pictures that vote for one bin are added up in a register, each sum
+            // rounded to extended precision as it would be in the bin itself.
+            for (size_t k = 0; k < votes.size();) {
+                const int32_t d = votes[k];
+                if (d < 0) {
+                    ++k;
+                    continue;
+                }
+                Extended sum = bins[static_cast<size_t>(d)];
+                do {
+                    sum = sum + scores[k];
+                    ++k;
+                } while (k < votes.size() && votes[k] == d);
+                bins[static_cast<size_t>(d)] = sum;
             }
             TDecision::Position& position = decision.positions[static_cast<size_t>(j)];
             position.winner = Winner(bins);
@@ -146,12 +181,28 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
     decision.digits = std::move(digits);
     return decision;
 }
-std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches) const {
+
+std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches, bool spread) const {
     const int32_t most = matches.empty() ? 0 : *std::max_element(matches.begin(), matches.end());
     const StepwiseScores score(N_, Q_, most);
     std::vector<Extended> scores(matches.size());
-    ParallelFor(static_cast<int32_t>(matches.size()), 64, [&](int32_t begin, int32_t end) {
-        for (int32_t k = begin; k < end; ++k) scores[static_cast<size_t>(k)] = score(matches[static_cast<size_t>(k)]);
+    // Where there are fewer counts to tell apart than pictures, each score is looked up in a
+    // table made of the same values; it takes no more room than the scores.
+    std::vector<Extended> table;
+    if (static_cast<size_t>(most) < matches.size()) {
+        table.resize(static_cast<size_t>(most) + 1);
+        for (int32_t m = 0; m <= most; ++m) table[static_cast<size_t>(m)] = score(m);
+    }
+    Spread(spread, static_cast<int32_t>(matches.size()), 64, [&](int32_t begin, int32_t end) {
+        if (table.empty()) {
+            for (int32_t k = begin; k < end; ++k) scores[static_cast<size_t>(k)] = score(matches[static_cast<size_t>(k)]);
+            return;
+        }
+        // Copied as bytes: the value's bits, sign of a zero included, move unchanged.
+        for (int32_t k = begin; k < end; ++k) {
+            std::memcpy(&scores[static_cast<size_t>(k)], &table[static_cast<size_t>(matches[static_cast<size_t>(k)])],
+                        sizeof(Extended));
+        }
     });
     return scores;
 }
