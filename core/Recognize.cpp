@@ -46,9 +46,10 @@ int32_t Winner(const std::vector<Extended>& bins) {
     return winner;
 }
 
-// Keeps the `kept` largest of `bins` in `position` (largest first, the lower digit first among
-// equals, so the winner leads) and counts the bins that got a vote.
-void Describe(const std::vector<Extended>& bins, const std::vector<int32_t>& votes, size_t kept,
+// Keeps the `kept` largest of the position's `q` bins in `position` (largest first, the lower
+// digit first among equals, so the winner leads) and counts the bins that got a vote. `bins`
+// holds the first of them; every bin past its end holds 0 and got no vote.
+void Describe(const std::vector<Extended>& bins, int32_t q, const std::vector<int32_t>& votes, size_t kept,
               std::vector<char>& voted, TDecision::Position& position) {
     voted.assign(bins.size(), 0);
     for (const int32_t d : votes) {
@@ -57,15 +58,30 @@ void Describe(const std::vector<Extended>& bins, const std::vector<int32_t>& vot
     position.voted = static_cast<int32_t>(std::count(voted.begin(), voted.end(), 1));
     std::vector<int32_t> order(bins.size());
     for (size_t l = 0; l < order.size(); ++l) order[l] = static_cast<int32_t>(l);
-    kept = std::min(kept, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+    const size_t sorted = std::min(kept, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted), order.end(),
                       [&bins](int32_t a, int32_t b) {
                           const Extended sa = bins[static_cast<size_t>(a)];
                           const Extended sb = bins[static_cast<size_t>(b)];
                           return sa != sb ? sa > sb : a < b;
                       });
-    position.largest.resize(kept);
-    for (size_t i = 0; i < kept; ++i) position.largest[i] = {order[i], bins[static_cast<size_t>(order[i])]};
+    // The bins past the end rank after every bin of 0 or more (their digits are higher) and
+    // before every negative one.
+    const int64_t beyond = std::max<int64_t>(0, int64_t{q} - static_cast<int64_t>(bins.size()));
+    kept = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kept), static_cast<int64_t>(bins.size()) + beyond));
+    position.largest.clear();
+    position.largest.reserve(kept);
+    size_t i = 0;
+    while (i < sorted && position.largest.size() < kept && !(bins[static_cast<size_t>(order[i])] < 0)) {
+        position.largest.push_back({order[i], bins[static_cast<size_t>(order[i])]});
+        ++i;
+    }
+    for (int64_t l = 0; l < beyond && position.largest.size() < kept; ++l) {
+        position.largest.push_back({static_cast<int32_t>(static_cast<int64_t>(bins.size()) + l), 0});
+    }
+    for (; i < sorted && position.largest.size() < kept; ++i) {
+        position.largest.push_back({order[i], bins[static_cast<size_t>(order[i])]});
+    }
 }
 
 }  // namespace
@@ -174,7 +190,7 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool sp
             TDecision::Position& position = decision.positions[static_cast<size_t>(j)];
             position.winner = Winner(bins);
             digits[j] = position.winner;
-            if (kept > 0) Describe(bins, votes, kept, voted, position);
+            if (kept > 0) Describe(bins, Q_, votes, kept, voted, position);
         }
     });
     decision.index = Decoder(digits);
