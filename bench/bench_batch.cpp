@@ -7,6 +7,14 @@
 //   build/bench/bench_batch                                   everything
 //   build/bench/bench_batch --benchmark_filter='Batch/10000/'  one store
 //   build/bench/bench_batch --benchmark_filter=Keep           the bins' cost
+//   build/bench/bench_batch --keep_heap                       the same, the heap kept
+//
+// A batch's decisions hold a count and a score per stored picture each (20 bytes), all at once:
+// 51 MB for 256 searches of 10000 pictures. When they are freed, the C library gives that memory
+// back to the system, and the next batch pays a page fault per 4 KiB again, which on a virtual
+// machine can cost more than the search. --keep_heap tells the C library to keep freed memory
+// (mallopt: no trimming, no blocks of their own below 32 MiB, one heap for all threads), as a
+// program that searches batch after batch should.
 //
 // Each iteration of Batch runs the same queries both ways, one way right after the other, so a
 // change in the machine's load meets both alike; the counters give the best of each way and
@@ -15,8 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,12 +90,21 @@ Store& StoreOf(int32_t count, int32_t n, int32_t queries) {
     s.count = count;
     s.n = n;
     s.net->BuildCodes();  // the codes, outside the measurement
-    s.net->Recognize(s.queries.front());
+    // A batch before the measurements, so that a kept heap already holds a batch's decisions.
+    s.net->DecideBatch(s.queries, 0);
     return s;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of the whole process, every thread's added up: the work done, whatever share
+// of the cores other programs took meanwhile.
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // range(0) pictures of range(1) elements, range(2) queries searched one at a time, then as one
@@ -93,17 +114,22 @@ void BM_Batch(benchmark::State& state) {
                        static_cast<int32_t>(state.range(2)));
     const double searches = static_cast<double>(s.queries.size());
     double bestSingle = 1e30, bestBatch = 1e30, totalSingle = 0, totalBatch = 0;
+    double workSingle = 0, workBatch = 0;
     int64_t differ = 0, found = 0;
     for (auto _ : state) {
         std::vector<int32_t> one;
         one.reserve(s.queries.size());
+        double work = ProcessorSeconds();
         auto start = std::chrono::steady_clock::now();
         for (const TArray& q : s.queries) one.push_back(s.net->Decide(q, 0).index);
         const double single = SecondsSince(start);
+        workSingle += ProcessorSeconds() - work;
 
+        work = ProcessorSeconds();
         start = std::chrono::steady_clock::now();
         const std::vector<TDecision> many = s.net->DecideBatch(s.queries, 0);
         const double batch = SecondsSince(start);
+        workBatch += ProcessorSeconds() - work;
 
         for (size_t i = 0; i < one.size(); ++i) {
             differ += many[i].index != one[i];
@@ -119,9 +145,14 @@ void BM_Batch(benchmark::State& state) {
     state.counters["batch_per_s"] = searches / bestBatch;
     state.counters["x_best"] = bestSingle / bestBatch;  // the best of each way, like for like
     state.counters["x_total"] = totalSingle / totalBatch;
+    // Processor time a search, both cores' added up, and its ratio: the work each way costs.
+    const double searchesRun = searches * static_cast<double>(state.iterations());
+    state.counters["cpu_single_ms"] = workSingle / searchesRun * 1e3;
+    state.counters["cpu_batch_ms"] = workBatch / searchesRun * 1e3;
+    state.counters["x_cpu"] = workSingle / workBatch;
     state.counters["code_len"] = s.net->CodeLen();
     state.counters["differ"] = static_cast<double>(differ);  // batched answers unlike single ones
-    state.counters["found_share"] = static_cast<double>(found) / (searches * state.iterations());
+    state.counters["found_share"] = static_cast<double>(found) / searchesRun;
     state.SetLabel(s.net->Kernels().name);
 }
 
@@ -154,6 +185,22 @@ void BM_Keep(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args;
+    bool keepHeap = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep_heap") == 0) {
+            keepHeap = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    if (keepHeap) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        // One heap for every thread: the threads a search starts are new each time, and the
+        // C library unmaps a thread's own heap whole once it is empty.
+        mallopt(M_ARENA_MAX, 1);
+    }
     // Registered store by store, so that each store is built once for all that measure it; real
     // time throughout, as the searches run on more than one thread.
     struct Size {
@@ -172,8 +219,10 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::AddCustomContext("heap", keepHeap ? "kept" : "as the C library trims it");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

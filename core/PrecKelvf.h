@@ -89,8 +89,12 @@ private:
     // Says so when the store refused a picture for being full; the number of stored pictures.
     int32_t Stored(bool added);
     // The decision, once `matches` holds each picture's equal positions for the query; on as
-    // many cores as pay off when `spread`, otherwise on the calling thread alone.
-    TDecision Decided(std::vector<int32_t> matches, int32_t keep, bool spread) const;
+    // many cores as pay off when `spread`, otherwise on the calling thread alone. `votes`, when
+    // given, holds ReadVotes of every code position; otherwise each position reads its own.
+    TDecision Decided(std::vector<int32_t> matches, int32_t keep, bool spread,
+                      const std::vector<std::vector<int32_t>>* votes = nullptr) const;
+    // votes[k]: the digit picture k votes for at code position j, -1 for none.
+    void ReadVotes(int32_t j, std::vector<int32_t>& votes) const;
     // The score of each picture from the number of positions in which it equals the query.
     std::vector<Extended> ScoresOf(const std::vector<int32_t>& matches, bool spread) const;
 

@@ -127,6 +127,9 @@ std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries
     std::vector<std::vector<int32_t>> matches =
         FCodeLen > 0 ? CountMatchesBatch(FListData, queries, N_, *FKernels)
                      : std::vector<std::vector<int32_t>>(queries.size());
+    // The digits each picture votes for do not depend on the query: read once for the batch.
+    std::vector<std::vector<int32_t>> votes(static_cast<size_t>(std::max(FCodeLen, 0)));
+    for (int32_t j = 0; j < FCodeLen; ++j) ReadVotes(j, votes[static_cast<size_t>(j)]);
     // Each decision is made from its own counts by the one code a single search runs, on one
     // thread; the decisions share the cores among them.
     const int64_t costPerQuery =
@@ -134,13 +137,19 @@ std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries
     ParallelFor(static_cast<int32_t>(queries.size()), costPerQuery, [&](int32_t begin, int32_t end) {
         for (int32_t i = begin; i < end; ++i) {
             const auto at = static_cast<size_t>(i);
-            decisions[at] = Decided(std::move(matches[at]), keep, false);
+            decisions[at] = Decided(std::move(matches[at]), keep, false, &votes);
         }
     });
     return decisions;
 }
 
-TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool spread) const {
+void TPrecKelv::ReadVotes(int32_t j, std::vector<int32_t>& votes) const {
+    votes.resize(static_cast<size_t>(FListData.Count()));
+    for (size_t k = 0; k < votes.size(); ++k) votes[k] = VoteOf(FListCode, static_cast<int32_t>(k), j, Q_);
+}
+
+TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool spread,
+                             const std::vector<std::vector<int32_t>>* given) const {
     TDecision decision;
     decision.n = N_;
     decision.q = Q_;
@@ -160,15 +169,13 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool sp
     TArray digits(FCodeLen);
     const int64_t costPerPosition = int64_t{16} * static_cast<int64_t>(scores.size());
     Spread(spread, FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
-        std::vector<int32_t> votes(scores.size());
+        std::vector<int32_t> read;
         std::vector<Extended> bins;
         std::vector<char> voted;
         for (int32_t j = first; j < end; ++j) {
-            int32_t highest = -1;
-            for (size_t k = 0; k < votes.size(); ++k) {
-                votes[k] = VoteOf(FListCode, static_cast<int32_t>(k), j, Q_);
-                highest = std::max(highest, votes[k]);
-            }
+            if (!given) ReadVotes(j, read);
+            const std::vector<int32_t>& votes = given ? (*given)[static_cast<size_t>(j)] : read;
+            const int32_t highest = votes.empty() ? -1 : *std::max_element(votes.begin(), votes.end());
             // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be
             // strictly greater than it, so they need not exist: a huge Q costs no memory.
             bins.assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
@@ -201,7 +208,6 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool sp
 std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches, bool spread) const {
     const int32_t most = matches.empty() ? 0 : *std::max_element(matches.begin(), matches.end());
     const StepwiseScores score(N_, Q_, most);
-    std::vector<Extended> scores(matches.size());
     // Where there are fewer counts to tell apart than pictures, each score is looked up in a
     // table made of the same values; it takes no more room than the scores.
     std::vector<Extended> table;
@@ -209,16 +215,17 @@ std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches, b
         table.resize(static_cast<size_t>(most) + 1);
         for (int32_t m = 0; m <= most; ++m) table[static_cast<size_t>(m)] = score(m);
     }
-    Spread(spread, static_cast<int32_t>(matches.size()), 64, [&](int32_t begin, int32_t end) {
+    // Copied as bytes: the value's bits, sign of a zero included, move unchanged.
+    auto scoreOf = [&](int32_t m, Extended& into) {
         if (table.empty()) {
-            for (int32_t k = begin; k < end; ++k) scores[static_cast<size_t>(k)] = score(matches[static_cast<size_t>(k)]);
-            return;
+            into = score(m);
+        } else {
+            std::memcpy(&into, &table[static_cast<size_t>(m)], sizeof(Extended));
         }
-        // Copied as bytes: the value's bits, sign of a zero included, move unchanged.
-        for (int32_t k = begin; k < end; ++k) {
-            std::memcpy(&scores[static_cast<size_t>(k)], &table[static_cast<size_t>(matches[static_cast<size_t>(k)])],
-                        sizeof(Extended));
-        }
+    };
+    std::vector<Extended> scores(matches.size());
+    Spread(spread, static_cast<int32_t>(matches.size()), 64, [&](int32_t begin, int32_t end) {
+        for (int32_t k = begin; k < end; ++k) scoreOf(matches[static_cast<size_t>(k)], scores[static_cast<size_t>(k)]);
     });
     return scores;
 }
