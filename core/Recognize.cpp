@@ -46,6 +46,53 @@ int32_t Winner(const std::vector<Extended>& bins) {
     return winner;
 }
 
+// Adds each picture's score to the bin it votes for (none for a vote of -1), in picture order.
+// Consecutive pictures that vote for one bin are added up in a register, each sum rounded to
+// extended precision as it would be in the bin itself.
+void AddVotes(const std::vector<int32_t>& votes, const std::vector<Extended>& scores, std::vector<Extended>& bins) {
+    for (size_t k = 0; k < votes.size();) {
+        const int32_t d = votes[k];
+        if (d < 0) {
+            ++k;
+            continue;
+        }
+        Extended sum = bins[static_cast<size_t>(d)];
+        do {
+            sum = sum + scores[k];
+            ++k;
+        } while (k < votes.size() && votes[k] == d);
+        bins[static_cast<size_t>(d)] = sum;
+    }
+}
+
+// The same for two code positions at once: every bin of either still takes its pictures' scores
+// one by one in picture order, while the two running sums, one per position, are independent
+// and are made side by side.
+void AddVotes(const std::vector<int32_t>& votesA, const std::vector<int32_t>& votesB,
+              const std::vector<Extended>& scores, std::vector<Extended>& binsA, std::vector<Extended>& binsB) {
+    int32_t a = -1;
+    int32_t b = -1;
+    Extended sumA = 0;
+    Extended sumB = 0;
+    for (size_t k = 0; k < votesA.size(); ++k) {
+        if (votesA[k] != a) {
+            if (a >= 0) binsA[static_cast<size_t>(a)] = sumA;
+            a = votesA[k];
+            if (a >= 0) sumA = binsA[static_cast<size_t>(a)];
+        }
+        if (votesB[k] != b) {
+            if (b >= 0) binsB[static_cast<size_t>(b)] = sumB;
+            b = votesB[k];
+            if (b >= 0) sumB = binsB[static_cast<size_t>(b)];
+        }
+        const Extended score = scores[k];
+        if (a >= 0) sumA = sumA + score;
+        if (b >= 0) sumB = sumB + score;
+    }
+    if (a >= 0) binsA[static_cast<size_t>(a)] = sumA;
+    if (b >= 0) binsB[static_cast<size_t>(b)] = sumB;
+}
+
 // Keeps the `kept` largest of the position's `q` bins in `position` (largest first, the lower
 // digit first among equals, so the winner leads) and counts the bins that got a vote. `bins`
 // holds the first of them; every bin past its end holds 0 and got no vote.
@@ -169,35 +216,32 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool sp
     TArray digits(FCodeLen);
     const int64_t costPerPosition = int64_t{16} * static_cast<int64_t>(scores.size());
     Spread(spread, FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
-        std::vector<int32_t> read;
-        std::vector<Extended> bins;
+        std::vector<int32_t> read[2];
+        std::vector<Extended> bins[2];
         std::vector<char> voted;
-        for (int32_t j = first; j < end; ++j) {
-            if (!given) ReadVotes(j, read);
-            const std::vector<int32_t>& votes = given ? (*given)[static_cast<size_t>(j)] : read;
-            const int32_t highest = votes.empty() ? -1 : *std::max_element(votes.begin(), votes.end());
-            // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be
-            // strictly greater than it, so they need not exist: a huge Q costs no memory.
-            bins.assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
-            // Consecutive pictures that vote for one bin are added up in a register, each sum
-            // rounded to extended precision as it would be in the bin itself.
-            for (size_t k = 0; k < votes.size();) {
-                const int32_t d = votes[k];
-                if (d < 0) {
-                    ++k;
-                    continue;
-                }
-                Extended sum = bins[static_cast<size_t>(d)];
-                do {
-                    sum = sum + scores[k];
-                    ++k;
-                } while (k < votes.size() && votes[k] == d);
-                bins[static_cast<size_t>(d)] = sum;
+        // Two positions at a time: their sums are independent of each other and are made side by side.
+        for (int32_t j = first; j < end; j += 2) {
+            const int32_t together = std::min(2, end - j);
+            const std::vector<int32_t>* votes[2] = {nullptr, nullptr};
+            for (int32_t p = 0; p < together; ++p) {
+                if (!given) ReadVotes(j + p, read[p]);
+                votes[p] = given ? &(*given)[static_cast<size_t>(j + p)] : &read[p];
+                const int32_t highest = votes[p]->empty() ? -1 : *std::max_element(votes[p]->begin(), votes[p]->end());
+                // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be
+                // strictly greater than it, so they need not exist: a huge Q costs no memory.
+                bins[p].assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
             }
-            TDecision::Position& position = decision.positions[static_cast<size_t>(j)];
-            position.winner = Winner(bins);
-            digits[j] = position.winner;
-            if (kept > 0) Describe(bins, Q_, votes, kept, voted, position);
+            if (together == 2) {
+                AddVotes(*votes[0], *votes[1], scores, bins[0], bins[1]);
+            } else {
+                AddVotes(*votes[0], scores, bins[0]);
+            }
+            for (int32_t p = 0; p < together; ++p) {
+                TDecision::Position& position = decision.positions[static_cast<size_t>(j + p)];
+                position.winner = Winner(bins[p]);
+                digits[j + p] = position.winner;
+                if (kept > 0) Describe(bins[p], Q_, *votes[p], kept, voted, position);
+            }
         }
     });
     decision.index = Decoder(digits);
