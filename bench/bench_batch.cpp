@@ -162,13 +162,18 @@ void BM_Keep(benchmark::State& state) {
     Store& s = StoreOf(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                        static_cast<int32_t>(state.range(2)));
     double bestPlain = 1e30, bestKept = 1e30, totalPlain = 0, totalKept = 0;
+    double workPlain = 0, workKept = 0;
     for (auto _ : state) {
+        double work = ProcessorSeconds();
         auto start = std::chrono::steady_clock::now();
         for (const TArray& q : s.queries) benchmark::DoNotOptimize(s.net->Recognize(q));
         const double plain = SecondsSince(start);
+        workPlain += ProcessorSeconds() - work;
+        work = ProcessorSeconds();
         start = std::chrono::steady_clock::now();
         for (const TArray& q : s.queries) benchmark::DoNotOptimize(s.net->Decide(q, 8).index);
         const double kept = SecondsSince(start);
+        workKept += ProcessorSeconds() - work;
         bestPlain = std::min(bestPlain, plain);
         bestKept = std::min(bestKept, kept);
         totalPlain += plain;
@@ -179,6 +184,7 @@ void BM_Keep(benchmark::State& state) {
     state.counters["keep8_ms"] = bestKept / searches * 1e3;
     state.counters["x_best"] = bestKept / bestPlain;
     state.counters["x_total"] = totalKept / totalPlain;
+    state.counters["x_cpu"] = workKept / workPlain;
     state.SetLabel(s.net->Kernels().name);
 }
 

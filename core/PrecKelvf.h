@@ -48,7 +48,7 @@ public:
     // elements, the codes and their bookkeeping.
     static uint64_t StoreBytes(int32_t n, uint64_t pictures);
     // At most how many bytes a search of such a store takes besides the store: the query
-    // itself and its bytes, and a count, a score and a vote per picture.
+    // itself and its bytes, and a count, a score, a vote and a table entry per picture.
     static uint64_t SearchBytes(int32_t n, uint64_t pictures);
     // Writes the FCodeLen base-Q digits of `Nom` into `cIm`, least significant first. False
     // (with a message, `cIm` untouched) when the codes are out of date, `Nom` lies outside
