@@ -12,18 +12,17 @@
 // A batch's decisions hold a count and a score per stored picture each (20 bytes), all at once:
 // 51 MB for 256 searches of 10000 pictures. When they are freed, the C library gives that memory
 // back to the system, and the next batch pays a page fault per 4 KiB again, which on a virtual
-// machine can cost more than the search. --keep_heap tells the C library to keep freed memory
-// (mallopt: no trimming, no blocks of their own below 32 MiB, one heap for all threads), as a
-// program that searches batch after batch should.
+// machine can cost more than the search. --keep_heap calls KeepFreedMemory first, as a program
+// that searches batch after batch should.
 //
 // Each iteration of Batch runs the same queries both ways, one way right after the other, so a
 // change in the machine's load meets both alike; the counters give the best of each way and
 // their ratio.
+#include "KeepHeap.h"
 #include "PrecKelvf.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -200,13 +199,7 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
         }
     }
-    if (keepHeap) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        // One heap for every thread: the threads a search starts are new each time, and the
-        // C library unmaps a thread's own heap whole once it is empty.
-        mallopt(M_ARENA_MAX, 1);
-    }
+    if (keepHeap) KeepFreedMemory();
     // Registered store by store, so that each store is built once for all that measure it; real
     // time throughout, as the searches run on more than one thread.
     struct Size {
