@@ -6,6 +6,7 @@
 //
 //   build/bench/bench_batch                                   everything
 //   build/bench/bench_batch --benchmark_filter='Batch/10000/'  one store
+//   build/bench/bench_batch --benchmark_filter=Parts          counting against the rest
 //   build/bench/bench_batch --benchmark_filter=Keep           the bins' cost
 //   build/bench/bench_batch --keep_heap                       the same, the heap kept
 //
@@ -19,6 +20,7 @@
 // change in the machine's load meets both alike; the counters give the best of each way and
 // their ratio.
 #include "KeepHeap.h"
+#include "MatchCount.h"
 #include "PrecKelvf.h"
 
 #include <benchmark/benchmark.h>
@@ -155,6 +157,26 @@ void BM_Batch(benchmark::State& state) {
     state.SetLabel(s.net->Kernels().name);
 }
 
+// How a batch's processor time divides: counting the equal positions of the whole batch, and
+// the rest of DecideBatch (each query's scores and vote), alternately on the same queries.
+void BM_BatchParts(benchmark::State& state) {
+    Store& s = StoreOf(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                       static_cast<int32_t>(state.range(2)));
+    double counting = 0, whole = 0;
+    for (auto _ : state) {
+        double work = ProcessorSeconds();
+        benchmark::DoNotOptimize(CountMatchesBatch(s.net->Data(), s.queries, s.n, s.net->Kernels()));
+        counting += ProcessorSeconds() - work;
+        work = ProcessorSeconds();
+        benchmark::DoNotOptimize(s.net->DecideBatch(s.queries, 0));
+        whole += ProcessorSeconds() - work;
+    }
+    const double searches = static_cast<double>(s.queries.size()) * static_cast<double>(state.iterations());
+    state.counters["cpu_count_ms"] = counting / searches * 1e3;
+    state.counters["cpu_rest_ms"] = (whole - counting) / searches * 1e3;
+    state.SetLabel(s.net->Kernels().name);
+}
+
 // Recognize against Decide keeping the 8 largest bins of every code position, alternately on the
 // same queries: range(0) pictures of range(1) elements, range(2) queries.
 void BM_Keep(benchmark::State& state) {
@@ -208,6 +230,11 @@ int main(int argc, char** argv) {
     for (const Size& size : {Size{1000, 29 * 29, 512}, Size{10000, 29 * 29, 256}, Size{60000, 29 * 29, 128},
                              Size{100000, 101 * 101, 32}}) {
         benchmark::RegisterBenchmark("Batch", BM_Batch)
+            ->Args({size.count, size.n, size.queries})
+            ->MinTime(2.0)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Parts", BM_BatchParts)
             ->Args({size.count, size.n, size.queries})
             ->MinTime(2.0)
             ->UseRealTime()
