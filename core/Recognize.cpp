@@ -93,6 +93,9 @@ void AddVotes(const std::vector<int32_t>& votesA, const std::vector<int32_t>& vo
     if (b >= 0) binsB[static_cast<size_t>(b)] = sumB;
 }
 
+// Empty bins past a position's highest digit that a decision lists at least, when asked for.
+constexpr int64_t kListedEmpty = 1024;
+
 // Keeps the `kept` largest of the position's `q` bins in `position` (largest first, the lower
 // digit first among equals, so the winner leads) and counts the bins that got a vote. `bins`
 // holds the first of them; every bin past its end holds 0 and got no vote.
@@ -113,9 +116,13 @@ void Describe(const std::vector<Extended>& bins, int32_t q, const std::vector<in
                           return sa != sb ? sa > sb : a < b;
                       });
     // The bins past the end rank after every bin of 0 or more (their digits are higher) and
-    // before every negative one.
-    const int64_t beyond = std::max<int64_t>(0, int64_t{q} - static_cast<int64_t>(bins.size()));
-    kept = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kept), static_cast<int64_t>(bins.size()) + beyond));
+    // before every negative one. No more of them are listed than there are bins, or
+    // kListedEmpty when that is more, so that a huge Q asked for all its bins costs no more room
+    // than the bins; the list then ends with them, and is still the start of the true order.
+    const int64_t size = static_cast<int64_t>(bins.size());
+    const int64_t beyond = std::max<int64_t>(0, int64_t{q} - size);
+    const int64_t listedBeyond = std::min(beyond, std::max(size, kListedEmpty));
+    kept = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kept), size + listedBeyond));
     position.largest.clear();
     position.largest.reserve(kept);
     size_t i = 0;
@@ -123,9 +130,10 @@ void Describe(const std::vector<Extended>& bins, int32_t q, const std::vector<in
         position.largest.push_back({order[i], bins[static_cast<size_t>(order[i])]});
         ++i;
     }
-    for (int64_t l = 0; l < beyond && position.largest.size() < kept; ++l) {
-        position.largest.push_back({static_cast<int32_t>(static_cast<int64_t>(bins.size()) + l), 0});
+    for (int64_t l = 0; l < listedBeyond && position.largest.size() < kept; ++l) {
+        position.largest.push_back({static_cast<int32_t>(size + l), 0});
     }
+    if (listedBeyond < beyond) return;
     for (; i < sorted && position.largest.size() < kept; ++i) {
         position.largest.push_back({order[i], bins[static_cast<size_t>(order[i])]});
     }

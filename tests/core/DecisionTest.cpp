@@ -223,6 +223,38 @@ TEST(Decision, KeepsNoBinsUnlessAsked) {
     EXPECT_EQ(net.Decide(Vec({4, 5, 6}), -5).index, 1);  // a negative count keeps none either
 }
 
+TEST(Decision, EmptyBinsRankAboveNegativeOnesAndAHugeQListsFewOfThem) {
+    // No picture equals the query: every score is negative, and so is every bin that got a
+    // vote. Of the 2,000,000,000 bins all but a few are empty; 1024 of those past the highest
+    // digit are listed, and no negative bin after them.
+    MessageRecorder messages;
+    TPrecKelv net;
+    net.SetParams(3, 2000000000, -1);
+    for (const TArray& p : {Vec({1, 1, 1}), Vec({2, 2, 2}), Vec({3, 3, 3})}) net.AddImage(p);
+    const TDecision all = net.Decide(Vec({9, 9, 9}), INT_MAX);
+    ASSERT_EQ(all.positions.size(), 2u);
+    auto digits = [](const TDecision::Position& p) {
+        std::vector<int32_t> out;
+        for (const TDecision::Bin& b : p.largest) {
+            EXPECT_EQ(b.sum, 0) << b.digit;
+            out.push_back(b.digit);
+        }
+        return out;
+    };
+    auto from = [](int32_t first, int32_t count) {
+        std::vector<int32_t> out(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) out[static_cast<size_t>(i)] = first + i;
+        return out;
+    };
+    // Position 0: pictures vote 0, 1, 2; bin 3, the first empty one, wins.
+    EXPECT_EQ(digits(all.positions[0]), from(3, 1 + 1024));
+    EXPECT_EQ(all.positions[0].winner, 3);
+    // Position 1: every picture votes 0.
+    EXPECT_EQ(digits(all.positions[1]), from(1, 1 + 1024));
+    EXPECT_EQ(digits(net.Decide(Vec({9, 9, 9}), 2).positions[0]), from(3, 2));
+    EXPECT_EQ(all.index, 3 + 1 * 2000000000);
+}
+
 // With more pictures than Q, each code position's vote sums the scores of whole groups of
 // pictures: here the group of pictures that are all fairly alike outvotes the one picture that
 // equals the query everywhere.
