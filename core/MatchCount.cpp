@@ -25,7 +25,14 @@ int32_t CountIntsPlain(const int32_t* a, const int32_t* b, size_t n) {
     return total;
 }
 
-constexpr MatchKernels kPlain{"plain", CountBytesPlain, CountBytesMaskedPlain, CountIntsPlain};
+void CountBytesManyPlain(const uint8_t* row, const uint8_t* const* queries, const uint8_t* const* masks,
+                         size_t count, size_t n, int32_t* out) {
+    for (size_t i = 0; i < count; ++i) {
+        out[i] += masks ? CountBytesMaskedPlain(row, queries[i], masks[i], n) : CountBytesPlain(row, queries[i], n);
+    }
+}
+
+constexpr MatchKernels kPlain{"plain", CountBytesPlain, CountBytesMaskedPlain, CountIntsPlain, CountBytesManyPlain};
 
 std::vector<const MatchKernels*> Detect() {
     std::vector<const MatchKernels*> ways;

@@ -32,3 +32,9 @@ ByteQuery MakeByteQuery(const TArray& query, int32_t n);
 // vector gives the same count.
 std::vector<int32_t> CountMatches(const TArrayList& list, const TArray& query, int32_t n,
                                   const MatchKernels& kernels);
+
+// matches[i][k]: what CountMatches gives for queries[i] and vector k, for every query at once,
+// in one pass over `list`: each stored vector is read from memory once for the whole batch and
+// stays in cache while every query is compared with it.
+std::vector<std::vector<int32_t>> CountMatchesBatch(const TArrayList& list, const std::vector<TArray>& queries,
+                                                    int32_t n, const MatchKernels& kernels);

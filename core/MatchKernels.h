@@ -14,6 +14,11 @@ struct MatchKernels {
     int32_t (*countBytesMasked)(const uint8_t* row, const uint8_t* query, const uint8_t* mask, size_t n);
     // Number of v < n with a[v] == b[v].
     int32_t (*countInts)(const int32_t* a, const int32_t* b, size_t n);
+    // One row against `count` queries at once, the row read once for all of them: adds to out[i]
+    // the number of v < n with row[v] == queries[i][v] and, when `masks` is not null,
+    // masks[i][v] == 0xFF (mask bytes are 0 or 0xFF).
+    void (*countBytesMany)(const uint8_t* row, const uint8_t* const* queries, const uint8_t* const* masks,
+                           size_t count, size_t n, int32_t* out);
 };
 
 // The ways for each instruction set, each in a source file compiled for it. Only

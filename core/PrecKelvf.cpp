@@ -97,9 +97,10 @@ uint64_t TPrecKelv::StoreBytes(int32_t n, uint64_t pictures) {
 
 uint64_t TPrecKelv::SearchBytes(int32_t n, uint64_t pictures) {
     // The query (4 bytes an element), its bytes and their mask; per picture its count, its
-    // score and its vote; and the vote bins, never more than the pictures.
+    // score and its vote; the vote bins, never more than the pictures; and the table of
+    // scores, never larger than the scores.
     const uint64_t elements = static_cast<uint64_t>(std::max(n, 0));
-    return elements * 6 + pictures * (4 + sizeof(Extended) + 4 + sizeof(Extended));
+    return elements * 6 + pictures * (4 + sizeof(Extended) + 4 + sizeof(Extended) + sizeof(Extended));
 }
 
 int32_t TPrecKelv::Power(int32_t base, int32_t exponent) {

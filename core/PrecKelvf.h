@@ -48,7 +48,7 @@ public:
     // elements, the codes and their bookkeeping.
     static uint64_t StoreBytes(int32_t n, uint64_t pictures);
     // At most how many bytes a search of such a store takes besides the store: the query
-    // itself and its bytes, and a count, a score and a vote per picture.
+    // itself and its bytes, and a count, a score, a vote and a table entry per picture.
     static uint64_t SearchBytes(int32_t n, uint64_t pictures);
     // Writes the FCodeLen base-Q digits of `Nom` into `cIm`, least significant first. False
     // (with a message, `cIm` untouched) when the codes are out of date, `Nom` lies outside
@@ -65,7 +65,8 @@ public:
     // each code position's vote with its `keep` largest bins (none for 0), and the index. Each
     // picture's score is counted once.
     TDecision Decide(const TArray& query, int32_t keep);
-    // The decision for each of `queries`, each exactly as Decide gives it.
+    // The decision for each of `queries`, each exactly as Decide gives it, with the equal
+    // positions of the whole batch counted in one pass over the store.
     std::vector<TDecision> DecideBatch(const std::vector<TArray>& queries, int32_t keep);
     // The same vote done as literally as it reads: every score recounted at every digit
     // position, Q bins. Gives the same index as Recognize; kept for tests and measurements.
@@ -87,10 +88,15 @@ public:
 private:
     // Says so when the store refused a picture for being full; the number of stored pictures.
     int32_t Stored(bool added);
-    // The decision, once `matches` holds each picture's equal positions for the query.
-    TDecision Decided(std::vector<int32_t> matches, int32_t keep) const;
+    // The decision, once `matches` holds each picture's equal positions for the query; on as
+    // many cores as pay off when `spread`, otherwise on the calling thread alone. `votes`, when
+    // given, holds ReadVotes of every code position; otherwise each position reads its own.
+    TDecision Decided(std::vector<int32_t> matches, int32_t keep, bool spread,
+                      const std::vector<std::vector<int32_t>>* votes = nullptr) const;
+    // votes[k]: the digit picture k votes for at code position j, -1 for none.
+    void ReadVotes(int32_t j, std::vector<int32_t>& votes) const;
     // The score of each picture from the number of positions in which it equals the query.
-    std::vector<Extended> ScoresOf(const std::vector<int32_t>& matches) const;
+    std::vector<Extended> ScoresOf(const std::vector<int32_t>& matches, bool spread) const;
 
     int32_t N_ = 10;
     int32_t Q_ = 10;

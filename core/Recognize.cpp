@@ -8,18 +8,29 @@
 #include "StepwiseScores.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
 
 // The digit that picture k votes for at position j, or -1 when it has none in 0..Q-1 (no code
 // was made for it, or its code is shorter).
-int32_t VoteOf(const TArrayList& codes, int32_t k, int32_t j, int32_t q) {
+inline int32_t VoteOf(const TArrayList& codes, int32_t k, int32_t j, int32_t q) {
     if (k >= codes.Count()) return -1;
     const StoredVector& code = codes.At(k);
     if (j >= code.Length()) return -1;
     const int32_t d = code[j];
     return d >= 0 && d < q ? d : -1;
+}
+
+// ParallelFor when `spread`, otherwise the whole range on this thread.
+void Spread(bool spread, int32_t count, int64_t costPerItem, const std::function<void(int32_t, int32_t)>& body) {
+    if (spread) {
+        ParallelFor(count, costPerItem, body);
+    } else if (count > 0) {
+        body(0, count);
+    }
 }
 
 // The first bin holding the largest value: a later bin wins only when strictly greater.
@@ -35,9 +46,60 @@ int32_t Winner(const std::vector<Extended>& bins) {
     return winner;
 }
 
-// Keeps the `kept` largest of `bins` in `position` (largest first, the lower digit first among
-// equals, so the winner leads) and counts the bins that got a vote.
-void Describe(const std::vector<Extended>& bins, const std::vector<int32_t>& votes, size_t kept,
+// Adds each picture's score to the bin it votes for (none for a vote of -1), in picture order.
+// Consecutive pictures that vote for one bin are added up in a register, each sum rounded to
+// extended precision as it would be in the bin itself.
+void AddVotes(const std::vector<int32_t>& votes, const std::vector<Extended>& scores, std::vector<Extended>& bins) {
+    for (size_t k = 0; k < votes.size();) {
+        const int32_t d = votes[k];
+        if (d < 0) {
+            ++k;
+            continue;
+        }
+        Extended sum = bins[static_cast<size_t>(d)];
+        do {
+            sum = sum + scores[k];
+            ++k;
+        } while (k < votes.size() && votes[k] == d);
+        bins[static_cast<size_t>(d)] = sum;
+    }
+}
+
+// The same for two code positions at once: every bin of either still takes its pictures' scores
+// one by one in picture order, while the two running sums, one per position, are independent
+// and are made side by side.
+void AddVotes(const std::vector<int32_t>& votesA, const std::vector<int32_t>& votesB,
+              const std::vector<Extended>& scores, std::vector<Extended>& binsA, std::vector<Extended>& binsB) {
+    int32_t a = -1;
+    int32_t b = -1;
+    Extended sumA = 0;
+    Extended sumB = 0;
+    for (size_t k = 0; k < votesA.size(); ++k) {
+        if (votesA[k] != a) {
+            if (a >= 0) binsA[static_cast<size_t>(a)] = sumA;
+            a = votesA[k];
+            if (a >= 0) sumA = binsA[static_cast<size_t>(a)];
+        }
+        if (votesB[k] != b) {
+            if (b >= 0) binsB[static_cast<size_t>(b)] = sumB;
+            b = votesB[k];
+            if (b >= 0) sumB = binsB[static_cast<size_t>(b)];
+        }
+        const Extended score = scores[k];
+        if (a >= 0) sumA = sumA + score;
+        if (b >= 0) sumB = sumB + score;
+    }
+    if (a >= 0) binsA[static_cast<size_t>(a)] = sumA;
+    if (b >= 0) binsB[static_cast<size_t>(b)] = sumB;
+}
+
+// Empty bins past a position's highest digit that a decision lists at least, when asked for.
+constexpr int64_t kListedEmpty = 1024;
+
+// Keeps the `kept` largest of the position's `q` bins in `position` (largest first, the lower
+// digit first among equals, so the winner leads) and counts the bins that got a vote. `bins`
+// holds the first of them; every bin past its end holds 0 and got no vote.
+void Describe(const std::vector<Extended>& bins, int32_t q, const std::vector<int32_t>& votes, size_t kept,
               std::vector<char>& voted, TDecision::Position& position) {
     voted.assign(bins.size(), 0);
     for (const int32_t d : votes) {
@@ -46,15 +108,35 @@ void Describe(const std::vector<Extended>& bins, const std::vector<int32_t>& vot
     position.voted = static_cast<int32_t>(std::count(voted.begin(), voted.end(), 1));
     std::vector<int32_t> order(bins.size());
     for (size_t l = 0; l < order.size(); ++l) order[l] = static_cast<int32_t>(l);
-    kept = std::min(kept, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+    const size_t sorted = std::min(kept, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted), order.end(),
                       [&bins](int32_t a, int32_t b) {
                           const Extended sa = bins[static_cast<size_t>(a)];
                           const Extended sb = bins[static_cast<size_t>(b)];
                           return sa != sb ? sa > sb : a < b;
                       });
-    position.largest.resize(kept);
-    for (size_t i = 0; i < kept; ++i) position.largest[i] = {order[i], bins[static_cast<size_t>(order[i])]};
+    // The bins past the end rank after every bin of 0 or more (their digits are higher) and
+    // before every negative one. No more of them are listed than there are bins, or
+    // kListedEmpty when that is more, so that a huge Q asked for all its bins costs no more room
+    // than the bins; the list then ends with them, and is still the start of the true order.
+    const int64_t size = static_cast<int64_t>(bins.size());
+    const int64_t beyond = std::max<int64_t>(0, int64_t{q} - size);
+    const int64_t listedBeyond = std::min(beyond, std::max(size, kListedEmpty));
+    kept = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kept), size + listedBeyond));
+    position.largest.clear();
+    position.largest.reserve(kept);
+    size_t i = 0;
+    while (i < sorted && position.largest.size() < kept && !(bins[static_cast<size_t>(order[i])] < 0)) {
+        position.largest.push_back({order[i], bins[static_cast<size_t>(order[i])]});
+        ++i;
+    }
+    for (int64_t l = 0; l < listedBeyond && position.largest.size() < kept; ++l) {
+        position.largest.push_back({static_cast<int32_t>(size + l), 0});
+    }
+    if (listedBeyond < beyond) return;
+    for (; i < sorted && position.largest.size() < kept; ++i) {
+        position.largest.push_back({order[i], bins[static_cast<size_t>(order[i])]});
+    }
 }
 
 }  // namespace
@@ -88,18 +170,41 @@ int32_t TPrecKelv::Recognize(const TArray& query) { return Decide(query, 0).inde
 TDecision TPrecKelv::Decide(const TArray& query, int32_t keep) {
     if (FModified) BuildCodes();
     // No code length (and then Q may be below 2) has no digits to vote for: nothing is counted.
-    if (FCodeLen <= 0) return Decided({}, keep);
-    return Decided(CountMatches(FListData, query, N_, *FKernels), keep);
+    if (FCodeLen <= 0) return Decided({}, keep, true);
+    return Decided(CountMatches(FListData, query, N_, *FKernels), keep, true);
 }
 
 std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries, int32_t keep) {
-    std::vector<TDecision> decisions;
-    decisions.reserve(queries.size());
-    for (const TArray& query : queries) decisions.push_back(Decide(query, keep));
+    if (FModified) BuildCodes();
+    std::vector<TDecision> decisions(queries.size());
+    if (queries.empty()) return decisions;
+    // Counted in one pass over the store, unless there is nothing to count (as Decide).
+    std::vector<std::vector<int32_t>> matches =
+        FCodeLen > 0 ? CountMatchesBatch(FListData, queries, N_, *FKernels)
+                     : std::vector<std::vector<int32_t>>(queries.size());
+    // The digits each picture votes for do not depend on the query: read once for the batch.
+    std::vector<std::vector<int32_t>> votes(static_cast<size_t>(std::max(FCodeLen, 0)));
+    for (int32_t j = 0; j < FCodeLen; ++j) ReadVotes(j, votes[static_cast<size_t>(j)]);
+    // Each decision is made from its own counts by the one code a single search runs, on one
+    // thread; the decisions share the cores among them.
+    const int64_t costPerQuery =
+        int64_t{64} * (int64_t{FCodeLen} + 1) * static_cast<int64_t>(FListData.Count()) + 1;
+    ParallelFor(static_cast<int32_t>(queries.size()), costPerQuery, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
+            const auto at = static_cast<size_t>(i);
+            decisions[at] = Decided(std::move(matches[at]), keep, false, &votes);
+        }
+    });
     return decisions;
 }
 
-TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
+void TPrecKelv::ReadVotes(int32_t j, std::vector<int32_t>& votes) const {
+    votes.resize(static_cast<size_t>(FListData.Count()));
+    for (size_t k = 0; k < votes.size(); ++k) votes[k] = VoteOf(FListCode, static_cast<int32_t>(k), j, Q_);
+}
+
+TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool spread,
+                             const std::vector<std::vector<int32_t>>* given) const {
     TDecision decision;
     decision.n = N_;
     decision.q = Q_;
@@ -108,7 +213,7 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
         return decision;
     }
     // A picture's score does not depend on the digit position: counted once, voted FCodeLen times.
-    decision.scores = ScoresOf(matches);
+    decision.scores = ScoresOf(matches, spread);
     decision.matches = std::move(matches);
     const std::vector<Extended>& scores = decision.scores;
     decision.positions.resize(static_cast<size_t>(FCodeLen));
@@ -118,40 +223,61 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep) const {
     // the positions can be voted on side by side.
     TArray digits(FCodeLen);
     const int64_t costPerPosition = int64_t{16} * static_cast<int64_t>(scores.size());
-    ParallelFor(FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
-        std::vector<int32_t> votes(scores.size());
-        std::vector<Extended> bins;
+    Spread(spread, FCodeLen, costPerPosition, [&](int32_t first, int32_t end) {
+        std::vector<int32_t> read[2];
+        std::vector<Extended> bins[2];
         std::vector<char> voted;
-        for (int32_t j = first; j < end; ++j) {
-            int32_t highest = -1;
-            for (size_t k = 0; k < votes.size(); ++k) {
-                votes[k] = VoteOf(FListCode, static_cast<int32_t>(k), j, Q_);
-                highest = std::max(highest, votes[k]);
+        // Two positions at a time: their sums are independent of each other and are made side by side.
+        for (int32_t j = first; j < end; j += 2) {
+            const int32_t together = std::min(2, end - j);
+            const std::vector<int32_t>* votes[2] = {nullptr, nullptr};
+            for (int32_t p = 0; p < together; ++p) {
+                if (!given) ReadVotes(j + p, read[p]);
+                votes[p] = given ? &(*given)[static_cast<size_t>(j + p)] : &read[p];
+                const int32_t highest = votes[p]->empty() ? -1 : *std::max_element(votes[p]->begin(), votes[p]->end());
+                // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be
+                // strictly greater than it, so they need not exist: a huge Q costs no memory.
+                bins[p].assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
             }
-            // Bins above highest + 1 hold 0 like the bin at highest + 1 and can never be
-            // strictly greater than it, so they need not exist: a huge Q costs no memory.
-            bins.assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
-            for (size_t k = 0; k < votes.size(); ++k) {
-                if (votes[k] < 0) continue;
-                Extended& bin = bins[static_cast<size_t>(votes[k])];
-                bin = bin + scores[k];
+            if (together == 2) {
+                AddVotes(*votes[0], *votes[1], scores, bins[0], bins[1]);
+            } else {
+                AddVotes(*votes[0], scores, bins[0]);
             }
-            TDecision::Position& position = decision.positions[static_cast<size_t>(j)];
-            position.winner = Winner(bins);
-            digits[j] = position.winner;
-            if (kept > 0) Describe(bins, votes, kept, voted, position);
+            for (int32_t p = 0; p < together; ++p) {
+                TDecision::Position& position = decision.positions[static_cast<size_t>(j + p)];
+                position.winner = Winner(bins[p]);
+                digits[j + p] = position.winner;
+                if (kept > 0) Describe(bins[p], Q_, *votes[p], kept, voted, position);
+            }
         }
     });
     decision.index = Decoder(digits);
     decision.digits = std::move(digits);
     return decision;
 }
-std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches) const {
+
+std::vector<Extended> TPrecKelv::ScoresOf(const std::vector<int32_t>& matches, bool spread) const {
     const int32_t most = matches.empty() ? 0 : *std::max_element(matches.begin(), matches.end());
     const StepwiseScores score(N_, Q_, most);
+    // Where there are fewer counts to tell apart than pictures, each score is looked up in a
+    // table made of the same values; it takes no more room than the scores.
+    std::vector<Extended> table;
+    if (static_cast<size_t>(most) < matches.size()) {
+        table.resize(static_cast<size_t>(most) + 1);
+        for (int32_t m = 0; m <= most; ++m) table[static_cast<size_t>(m)] = score(m);
+    }
+    // Copied as bytes: the value's bits, sign of a zero included, move unchanged.
+    auto scoreOf = [&](int32_t m, Extended& into) {
+        if (table.empty()) {
+            into = score(m);
+        } else {
+            std::memcpy(&into, &table[static_cast<size_t>(m)], sizeof(Extended));
+        }
+    };
     std::vector<Extended> scores(matches.size());
-    ParallelFor(static_cast<int32_t>(matches.size()), 64, [&](int32_t begin, int32_t end) {
-        for (int32_t k = begin; k < end; ++k) scores[static_cast<size_t>(k)] = score(matches[static_cast<size_t>(k)]);
+    Spread(spread, static_cast<int32_t>(matches.size()), 64, [&](int32_t begin, int32_t end) {
+        for (int32_t k = begin; k < end; ++k) scoreOf(matches[static_cast<size_t>(k)], scores[static_cast<size_t>(k)]);
     });
     return scores;
 }

@@ -47,17 +47,28 @@ TEST(MatchKernels, EveryWayAgreesWithAPlainCountAtEveryLength) {
                 a[v] = static_cast<int32_t>(rng() % 3) - 1;
                 b[v] = rng() % 2 == 0 ? a[v] : INT_MIN;
             }
-            int32_t plain = 0, masked = 0, ints = 0;
+            const std::vector<uint8_t> open(n, 0xFF);
+            int32_t plain = 0, masked = 0, ints = 0, maskedSelf = 0;
             for (size_t v = 0; v < n; ++v) {
                 plain += row[v] == query[v];
                 masked += row[v] == query[v] && mask[v] != 0;
+                maskedSelf += mask[v] != 0;
                 ints += a[v] == b[v];
             }
             EXPECT_EQ(way->countBytes(row.data(), query.data(), n), plain) << n;
             EXPECT_EQ(way->countBytesMasked(row.data(), query.data(), mask.data(), n), masked) << n;
             EXPECT_EQ(way->countInts(a.data(), b.data(), n), ints) << n;
+            // Five queries against one row: a group of four and one left over, with and without
+            // masks, added to what the outputs held.
+            const uint8_t* queries[] = {query.data(), row.data(), query.data(), row.data(), query.data()};
+            const uint8_t* masks[] = {mask.data(), mask.data(), open.data(), open.data(), mask.data()};
+            std::vector<int32_t> many(5, 1), manyMasked(5, 0);
+            way->countBytesMany(row.data(), queries, nullptr, 5, n, many.data());
+            way->countBytesMany(row.data(), queries, masks, 5, n, manyMasked.data());
+            const int32_t all = static_cast<int32_t>(n);
+            EXPECT_EQ(many, (std::vector<int32_t>{plain + 1, all + 1, plain + 1, all + 1, plain + 1})) << n;
+            EXPECT_EQ(manyMasked, (std::vector<int32_t>{masked, maskedSelf, plain, all, masked})) << n;
             // All equal and all open: every lane counts to its limit.
-            const std::vector<uint8_t> open(n, 0xFF);
             EXPECT_EQ(way->countBytes(row.data(), row.data(), n), static_cast<int32_t>(n)) << n;
             EXPECT_EQ(way->countBytesMasked(row.data(), row.data(), open.data(), n), static_cast<int32_t>(n)) << n;
             EXPECT_EQ(way->countInts(a.data(), a.data(), n), static_cast<int32_t>(n)) << n;

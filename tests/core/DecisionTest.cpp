@@ -1,0 +1,307 @@
+// The whole decision of a search: its counts, scores and bins against a count made the long way,
+// the nearest pictures, and a batch of searches against the same searches one at a time.
+#include "PrecKelvf.h"
+
+#include "MatchCount.h"
+#include "MessageRecorder.h"
+#include "StepwiseScores.h"
+#include "Vectors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const MatchKernels* KernelNamed(const std::string& name) {
+    for (const MatchKernels* k : AvailableKernels())
+        if (name == k->name) return k;
+    return nullptr;
+}
+
+// The 80 bits of an extended value, for comparing bit for bit (a -0 is not a 0 here).
+std::vector<uint8_t> Bits(Extended x) {
+    std::vector<uint8_t> bits(10);
+    std::memcpy(bits.data(), &x, bits.size());
+    return bits;
+}
+
+std::vector<std::vector<uint8_t>> Bits(const std::vector<Extended>& xs) {
+    std::vector<std::vector<uint8_t>> out;
+    for (Extended x : xs) out.push_back(Bits(x));
+    return out;
+}
+
+// Every part of two decisions, the sums bit for bit.
+void ExpectSameDecision(const TDecision& got, const TDecision& want) {
+    EXPECT_EQ(got.n, want.n);
+    EXPECT_EQ(got.q, want.q);
+    EXPECT_EQ(got.matches, want.matches);
+    EXPECT_EQ(Bits(got.scores), Bits(want.scores));
+    EXPECT_EQ(got.index, want.index);
+    EXPECT_EQ(Values(got.digits), Values(want.digits));
+    ASSERT_EQ(got.positions.size(), want.positions.size());
+    for (size_t j = 0; j < got.positions.size(); ++j) {
+        const TDecision::Position& a = got.positions[j];
+        const TDecision::Position& b = want.positions[j];
+        EXPECT_EQ(a.winner, b.winner) << "position " << j;
+        EXPECT_EQ(a.voted, b.voted) << "position " << j;
+        ASSERT_EQ(a.largest.size(), b.largest.size()) << "position " << j;
+        for (size_t i = 0; i < a.largest.size(); ++i) {
+            EXPECT_EQ(a.largest[i].digit, b.largest[i].digit) << "position " << j << " bin " << i;
+            EXPECT_EQ(Bits(a.largest[i].sum), Bits(b.largest[i].sum)) << "position " << j << " bin " << i;
+        }
+    }
+}
+
+struct Store {
+    const char* name;
+    int32_t n, q, count;
+    int32_t lo, hi;        // element values drawn from lo..hi
+    int32_t intEvery = 0;  // every so many pictures one element is 256, which keeps it in ints
+};
+
+void PrintTo(const Store& s, std::ostream* os) { *os << s.name; }
+
+void FillRandom(TPrecKelv& net, const Store& s, std::mt19937& rng) {
+    std::uniform_int_distribution<int32_t> value(s.lo, s.hi);
+    net.SetParams(s.n, s.q, -1);
+    for (int32_t k = 0; k < s.count; ++k) {
+        TArray p(s.n);
+        for (int32_t v = 0; v < s.n; ++v) p[v] = value(rng);
+        if (s.intEvery > 0 && k % s.intEvery == 0) p[(k * 7) % s.n] = 256;
+        net.AddImage(p);
+    }
+}
+
+// `size` queries: stored pictures with a few positions changed, and among them, in turn, one cut
+// to half of N, one longer than N, one with values no byte can hold, one empty.
+std::vector<TArray> QueriesFor(const TPrecKelv& net, const Store& s, size_t size, std::mt19937& rng) {
+    std::uniform_int_distribution<int32_t> value(s.lo, s.hi);
+    std::vector<TArray> queries;
+    for (size_t i = 0; i < size; ++i) {
+        TArray q(s.n);
+        if (s.count > 0) net.Data().Get(static_cast<int32_t>(rng() % static_cast<uint32_t>(s.count)), q);
+        for (int32_t j = 0; j < s.n / 10; ++j) q[static_cast<int32_t>(rng() % static_cast<uint32_t>(s.n))] = value(rng);
+        switch (i % 5) {
+            case 1: q.SetLength(s.n / 2); break;
+            case 2: q.SetLength(s.n + 3); break;
+            case 3:
+                q[0] = -1;
+                q[s.n / 2] = 256;
+                q[s.n - 1] = INT_MIN;
+                break;
+            case 4:
+                if (i % 10 == 9) q = TArray();
+                break;
+            default: break;
+        }
+        queries.push_back(q);
+    }
+    return queries;
+}
+
+}  // namespace
+
+// A batch's decisions equal the single searches', for every way of counting this processor has.
+class SameAsOneAtATime : public ::testing::TestWithParam<std::tuple<Store, const char*>> {};
+
+TEST_P(SameAsOneAtATime, EveryPartOfEveryDecision) {
+    const Store s = std::get<0>(GetParam());
+    const MatchKernels* kernels = KernelNamed(std::get<1>(GetParam()));
+    if (kernels == nullptr) GTEST_SKIP() << "this processor has no " << std::get<1>(GetParam());
+    MessageRecorder messages;
+    std::mt19937 rng(99);
+    TPrecKelv net;
+    net.UseKernels(*kernels);
+    FillRandom(net, s, rng);
+    // One, two, an odd number, and more than one tile of queries, not a multiple of four.
+    for (size_t size : {1, 2, 7, 37}) {
+        SCOPED_TRACE("batch of " + std::to_string(size));
+        const std::vector<TArray> queries = QueriesFor(net, s, size, rng);
+        for (int32_t keep : {0, 3}) {
+            const std::vector<TDecision> batch = net.DecideBatch(queries, keep);
+            ASSERT_EQ(batch.size(), queries.size());
+            for (size_t i = 0; i < queries.size(); ++i) {
+                SCOPED_TRACE("query " + std::to_string(i) + ", keep " + std::to_string(keep));
+                ExpectSameDecision(batch[i], net.Decide(queries[i], keep));
+            }
+        }
+    }
+    EXPECT_TRUE(net.DecideBatch({}, 3).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SameAsOneAtATime,
+    ::testing::Combine(::testing::Values(
+                           // Long rows: several pieces per row, a last piece off the vector width,
+                           // few values so that many positions are equal, two threads.
+                           Store{"bytes", 1000, 2000, 200, 0, 3},
+                           Store{"ints", 45, 10, 150, -2, 300},
+                           Store{"mixed", 1000, 2000, 120, 0, 3, 3},
+                           Store{"shorterThanAVector", 20, 3, 90, 0, 1},
+                           Store{"emptyStore", 50, 10, 0, 0, 1}),
+                       ::testing::Values("avx2", "sse2", "plain")),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });
+
+// The decision against the search done the long way: each picture's equal positions counted one
+// by one, its score built by adding 1 for each, and every code position's Q bins summed in
+// picture order.
+TEST(Decision, AgreesWithTheLiteralSearch) {
+    MessageRecorder messages;
+    const Store stores[] = {{"fewValues", 12, 10, 150, 0, 2},
+                            {"negatives", 8, 3, 200, -3, 3},
+                            {"bytesBase2000", 64, 2000, 300, 0, 255, 7}};
+    constexpr int32_t kKeep = 4;
+    for (const Store& s : stores) {
+        SCOPED_TRACE(s.name);
+        std::mt19937 rng(5);
+        TPrecKelv net;
+        FillRandom(net, s, rng);
+        for (const TArray& query : QueriesFor(net, s, 10, rng)) {
+            const TDecision d = net.Decide(query, kKeep);
+            EXPECT_EQ(d.index, net.RecognizeLiteral(query));
+            ASSERT_EQ(d.matches.size(), static_cast<size_t>(s.count));
+            ASSERT_EQ(d.positions.size(), static_cast<size_t>(net.CodeLen()));
+            std::vector<Extended> scores(static_cast<size_t>(s.count));
+            for (int32_t k = 0; k < s.count; ++k) {
+                const StoredVector& picture = net.Data().At(k);
+                int32_t equal = 0;
+                Extended score = StepwiseScores::Initial(s.n, s.q);
+                for (int32_t v = 0; v < std::min(s.n, query.Length()); ++v) {
+                    if (picture[v] == query[v]) {
+                        ++equal;
+                        score = score + 1;
+                    }
+                }
+                EXPECT_EQ(d.matches[static_cast<size_t>(k)], equal) << "picture " << k;
+                scores[static_cast<size_t>(k)] = score;
+            }
+            EXPECT_EQ(Bits(d.scores), Bits(scores));
+            for (int32_t j = 0; j < net.CodeLen(); ++j) {
+                std::vector<TDecision::Bin> bins(static_cast<size_t>(s.q));
+                for (int32_t l = 0; l < s.q; ++l) bins[static_cast<size_t>(l)].digit = l;
+                std::vector<bool> voted(static_cast<size_t>(s.q));
+                for (int32_t k = 0; k < s.count; ++k) {
+                    const int32_t digit = net.Codes().At(k)[j];
+                    bins[static_cast<size_t>(digit)].sum = bins[static_cast<size_t>(digit)].sum + scores[static_cast<size_t>(k)];
+                    voted[static_cast<size_t>(digit)] = true;
+                }
+                std::stable_sort(bins.begin(), bins.end(),
+                                 [](const TDecision::Bin& a, const TDecision::Bin& b) { return a.sum > b.sum; });
+                const TDecision::Position& p = d.positions[static_cast<size_t>(j)];
+                EXPECT_EQ(p.voted, std::count(voted.begin(), voted.end(), true)) << "position " << j;
+                EXPECT_EQ(p.winner, bins[0].digit) << "position " << j;
+                EXPECT_EQ(d.digits[j], p.winner) << "position " << j;
+                // As many of the largest as were asked for, or every bin when there are fewer.
+                ASSERT_EQ(p.largest.size(), static_cast<size_t>(std::min(kKeep, s.q))) << "position " << j;
+                for (size_t i = 0; i < p.largest.size(); ++i) {
+                    EXPECT_EQ(p.largest[i].digit, bins[i].digit) << "position " << j << " bin " << i;
+                    EXPECT_EQ(Bits(p.largest[i].sum), Bits(bins[i].sum)) << "position " << j << " bin " << i;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST(Decision, KeepsNoBinsUnlessAsked) {
+    TPrecKelv net;
+    net.SetParams(3, 10, -1);
+    for (const TArray& p : {Vec({1, 2, 3}), Vec({4, 5, 6})}) net.AddImage(p);
+    const TDecision d = net.Decide(Vec({4, 5, 6}), 0);
+    EXPECT_EQ(d.index, 1);
+    ASSERT_EQ(d.positions.size(), 2u);
+    for (const TDecision::Position& p : d.positions) EXPECT_TRUE(p.largest.empty());
+    EXPECT_EQ(d.positions[0].winner, 1);
+    EXPECT_EQ(net.Decide(Vec({4, 5, 6}), -5).index, 1);  // a negative count keeps none either
+}
+
+TEST(Decision, EmptyBinsRankAboveNegativeOnesAndAHugeQListsFewOfThem) {
+    // No picture equals the query: every score is negative, and so is every bin that got a
+    // vote. Of the 2,000,000,000 bins all but a few are empty; 1024 of those past the highest
+    // digit are listed, and no negative bin after them.
+    MessageRecorder messages;
+    TPrecKelv net;
+    net.SetParams(3, 2000000000, -1);
+    for (const TArray& p : {Vec({1, 1, 1}), Vec({2, 2, 2}), Vec({3, 3, 3})}) net.AddImage(p);
+    const TDecision all = net.Decide(Vec({9, 9, 9}), INT_MAX);
+    ASSERT_EQ(all.positions.size(), 2u);
+    auto digits = [](const TDecision::Position& p) {
+        std::vector<int32_t> out;
+        for (const TDecision::Bin& b : p.largest) {
+            EXPECT_EQ(b.sum, 0) << b.digit;
+            out.push_back(b.digit);
+        }
+        return out;
+    };
+    auto from = [](int32_t first, int32_t count) {
+        std::vector<int32_t> out(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) out[static_cast<size_t>(i)] = first + i;
+        return out;
+    };
+    // Position 0: pictures vote 0, 1, 2; bin 3, the first empty one, wins.
+    EXPECT_EQ(digits(all.positions[0]), from(3, 1 + 1024));
+    EXPECT_EQ(all.positions[0].winner, 3);
+    // Position 1: every picture votes 0.
+    EXPECT_EQ(digits(all.positions[1]), from(1, 1 + 1024));
+    EXPECT_EQ(digits(net.Decide(Vec({9, 9, 9}), 2).positions[0]), from(3, 2));
+    EXPECT_EQ(all.index, 3 + 1 * 2000000000);
+}
+
+// With more pictures than Q, each code position's vote sums the scores of whole groups of
+// pictures: here the group of pictures that are all fairly alike outvotes the one picture that
+// equals the query everywhere.
+TEST(Decision, TheVoteCanChooseAnotherPictureThanTheNearest) {
+    MessageRecorder messages;
+    TPrecKelv net;
+    net.SetParams(3, 2, -1);  // scores are equal positions less (3-1)/2
+    for (const TArray& p : {Vec({1, 2, 9}), Vec({1, 9, 3}), Vec({9, 2, 3}), Vec({1, 2, 8}), Vec({1, 2, 3})}) {
+        net.AddImage(p);
+    }
+    const TArray query = Vec({1, 2, 3});
+    const TDecision d = net.Decide(query, 2);
+    EXPECT_EQ(d.matches, (std::vector<int32_t>{2, 2, 2, 2, 3}));
+    EXPECT_EQ(d.Nearest(), 4);
+    EXPECT_EQ(d.MostAlike(2), (std::vector<int32_t>{4, 0}));
+    // Codes of 4 binary digits: at position 2 pictures 0-3 (score 1 each) have a 0, picture 4
+    // (score 2) a 1.
+    ASSERT_EQ(d.positions.size(), 4u);
+    const TDecision::Position& third = d.positions[2];
+    ASSERT_EQ(third.largest.size(), 2u);
+    EXPECT_EQ(third.largest[0].digit, 0);
+    EXPECT_EQ(third.largest[0].sum, 4);
+    EXPECT_EQ(third.largest[1].digit, 1);
+    EXPECT_EQ(third.largest[1].sum, 2);
+    EXPECT_EQ(d.index, 0);
+    EXPECT_EQ(net.RecognizeLiteral(query), 0);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST(Decision, NearestAndMostAlikeBreakTiesByIndex) {
+    struct Case {
+        std::vector<int32_t> matches;
+        size_t count;
+        int32_t nearest;
+        std::vector<int32_t> mostAlike;
+    };
+    const Case cases[] = {
+        {{3, 5, 5, 1, 5}, 3, 1, {1, 2, 4}},
+        {{3, 5, 5, 1, 5}, 10, 1, {1, 2, 4, 0, 3}},
+        {{0, 0, 0}, 2, 0, {0, 1}},
+        {{2, 7}, 0, 1, {}},
+        {{}, 5, -1, {}},
+    };
+    for (const Case& c : cases) {
+        TDecision d;
+        d.matches = c.matches;
+        EXPECT_EQ(d.Nearest(), c.nearest) << ::testing::PrintToString(c.matches);
+        EXPECT_EQ(d.MostAlike(c.count), c.mostAlike) << ::testing::PrintToString(c.matches);
+    }
+}
