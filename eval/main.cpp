@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "Errors.h"
 #include "Evaluation.h"
+#include "KeepHeap.h"
 #include "FileError.h"
 #include "ListFile.h"
 #include "Plot.h"
@@ -12,7 +13,6 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,12 +49,9 @@ bool WriteText(const QString& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A batch of searches frees its decisions (a count and a score per stored picture each, up
-    // to megabytes) just before the next batch asks for as much again. Left to its defaults the
-    // allocator gives that memory back to the system and takes it anew, page by page: 200,000
-    // page faults more for 12,000 searches of 4000 pictures, a run half as fast again. Keep it.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Searches in batches: without this, 12,000 searches of 4000 pictures took 200,000 page
+    // faults more and half as long again.
+    KeepFreedMemory();
     qInstallMessageHandler(QtMessages);
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
