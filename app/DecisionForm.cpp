@@ -35,7 +35,7 @@ const QColor kBarColour(0x7f, 0x9f, 0xcf);
 constexpr QSize kPanelBox(180, 180);
 constexpr QSize kThumbBox(96, 96);
 constexpr int kCardColumns = 5;
-constexpr int kChartColumns = 3;
+constexpr int kChartColumns = 2;
 
 // `image` fitted into `box`: a larger one scaled down smoothly, a smaller one enlarged by a
 // whole factor without smoothing, so that its pixels stay sharp squares.
@@ -90,7 +90,13 @@ QString PositionTitle(const TDecision& decision, size_t j) {
     const QString which = j == 0 && count > 1 ? QStringLiteral(" (младший)")
                           : j + 1 == count    ? QStringLiteral(" (старший)")
                                               : QString();
-    return QStringLiteral("Разряд %1%2: победила цифра %3").arg(j).arg(which).arg(decision.positions[j].winner);
+    const int32_t winner = decision.positions[j].winner;
+    QString title = QStringLiteral("Разряд %1%2: победила цифра %3").arg(j).arg(which).arg(winner);
+    // Its bar has no height: say why it won.
+    if (!VotedFor(decision, j, winner)) title += QStringLiteral("<br>за неё никто не голосовал, её сумма 0");
+    return title + QStringLiteral("<br>голоса получили %1")
+                       .arg(CountOf(decision.positions[j].voted, QStringLiteral("цифра"), QStringLiteral("цифры"),
+                                    QStringLiteral("цифр")));
 }
 
 // The bar chart of code position j's largest bins, the winner in the answer's colour.
@@ -111,7 +117,7 @@ QWidget* PositionChart(const TDecision& decision, size_t j) {
         low = std::min(low, sum);
         high = std::max(high, sum);
         digits << (VotedFor(decision, j, bin.digit) ? QString::number(bin.digit)
-                                                    : QStringLiteral("%1\n(пусто)").arg(bin.digit));
+                                                    : QStringLiteral("%1<br>пусто").arg(bin.digit));
         if (bin.digit == position.winner) bins->selectBar(static_cast<int>(i));
     }
     auto* series = new QBarSeries;
@@ -129,16 +135,13 @@ QWidget* PositionChart(const TDecision& decision, size_t j) {
     chart->setMargins(QMargins(2, 2, 2, 2));
     auto* axisX = new QBarCategoryAxis;
     axisX->append(digits);
-    axisX->setTitleText(QStringLiteral("цифра (голоса получили %1)")
-                            .arg(CountOf(position.voted, QStringLiteral("цифра"), QStringLiteral("цифры"),
-                                         QStringLiteral("цифр"))));
+    axisX->setTitleText(QStringLiteral("цифра"));
     auto* axisY = new QValueAxis;
     // Room above the tallest bar (and below the lowest) for its label.
     const double span = std::max(high - low, 1.0);
     axisY->setRange(low < 0 ? low - span * 0.15 : 0, high > 0 ? high + span * 0.15 : 0);
     axisY->applyNiceNumbers();
     axisY->setTitleText(QStringLiteral("сумма оценок"));
-    axisY->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisX);
@@ -147,7 +150,7 @@ QWidget* PositionChart(const TDecision& decision, size_t j) {
     auto* view = new QChartView(chart);
     view->setObjectName(QStringLiteral("Vote%1").arg(j));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(300, 280);
+    view->setMinimumSize(440, 290);
     return view;
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdint>
@@ -133,8 +134,10 @@ void CheckVote(const TDecisionForm& window, const TDecision& expected) {
         const TDecision::Position& position = expected.positions[j];
         const auto* view = window.findChild<QChartView*>(QStringLiteral("Vote%1").arg(j));
         QVERIFY(view);
-        QVERIFY2(view->chart()->title().endsWith(QStringLiteral("победила цифра %1").arg(position.winner)),
-                 qPrintable(view->chart()->title()));
+        const QRegularExpressionMatch title =
+            QRegularExpression(QStringLiteral("победила цифра (\\d+)")).match(view->chart()->title());
+        QVERIFY2(title.hasMatch(), qPrintable(view->chart()->title()));
+        QCOMPARE(title.captured(1), QString::number(position.winner));
         const auto* series = qobject_cast<QBarSeries*>(view->chart()->series().value(0));
         QVERIFY(series);
         QCOMPARE(series->barSets().size(), qsizetype(1));
@@ -146,7 +149,8 @@ void CheckVote(const TDecisionForm& window, const TDecision& expected) {
         QCOMPARE(digits->count(), qsizetype(position.largest.size()));
         for (size_t i = 0; i < position.largest.size(); ++i) {
             QCOMPARE(bins->at(qsizetype(i)), double(position.largest[i].sum));
-            QCOMPARE(digits->at(qsizetype(i)).section(u'\n', 0, 0), QString::number(position.largest[i].digit));
+            QCOMPARE(digits->at(qsizetype(i)).section(QStringLiteral("<br>"), 0, 0),
+                     QString::number(position.largest[i].digit));
         }
         QCOMPARE(bins->selectedBars(), QList<int>{0});
         QCOMPARE(position.largest[0].digit, position.winner);
