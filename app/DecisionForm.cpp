@@ -49,7 +49,7 @@ QImage FitInto(const QImage& image, QSize box) {
 }
 
 bool Listed(const TLastSearch& search, int32_t index) {
-    return index >= 0 && static_cast<size_t>(index) < search.entries.size() &&
+    return index >= 0 && search.entries && static_cast<size_t>(index) < search.entries->size() &&
            static_cast<size_t>(index) < search.decision.matches.size();
 }
 
@@ -226,7 +226,7 @@ void TDecisionForm::Rebuild() {
         return;
     }
     const TLastSearch& search = *search_;
-    sentence_->setText(OutcomeSentence(search.decision, search.chosen, search.entries.size()));
+    sentence_->setText(OutcomeSentence(search.decision, search.chosen, search.entries ? search.entries->size() : 0));
 
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(MakePictures());
@@ -406,7 +406,7 @@ void TDecisionForm::LoadNext() {
         QImage image;
         try {
             TPicture picture;
-            picture.LoadFromFile(search_->entries[static_cast<size_t>(wanted.index)]);
+            picture.LoadFromFile((*search_->entries)[static_cast<size_t>(wanted.index)]);
             image = picture.ToImage();
             // Kept no larger than the largest place it shows in.
             if (image.width() > kPanelBox.width() || image.height() > kPanelBox.height())

@@ -27,8 +27,10 @@ struct TLastSearch {
     TDecision decision;
     // The position in the list the user had chosen when the search ran.
     int32_t chosen = 0;
-    // The list at the search: entry k is the file of stored picture k.
-    std::vector<std::string> entries;
+    // The list the network was built from, which is the list at the search (any change of it
+    // asks for a new build): entry k is the file of stored picture k. Shared by every search of
+    // one build.
+    std::shared_ptr<const std::vector<std::string>> entries;
     // The spoiled picture the query was made from; null when it came from no picture.
     QImage query;
 };

@@ -352,6 +352,7 @@ void TForm1::CreateNetClick() {
             throw FileError::About(entries[*failed], e);
         throw;
     }
+    builtEntries_ = std::make_shared<const std::vector<std::string>>(entries);
     ui.Memo->clear();
     for (const QString& line : NetReport(built, ui.FileLB->count())) ui.Memo->appendPlainText(line);
     // The report reads from its first line.
@@ -397,7 +398,7 @@ void TForm1::CalcButClick() {
     auto search = std::make_shared<TLastSearch>();
     search->decision = Net->Decide(InputVector, kKeptBins);
     search->chosen = SelectedPhoto;
-    search->entries = Entries();
+    search->entries = builtEntries_;
     search->query = queryPicture_;
     const int32_t k = search->decision.index;
     KeepSearch(std::move(search));

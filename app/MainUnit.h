@@ -106,6 +106,8 @@ private:
     std::unique_ptr<DialogProvider> dialogs_;
     // The spoiled picture the query was made from at the last noise step.
     QImage queryPicture_;
+    // The entries of the last build that ran to its end.
+    std::shared_ptr<const std::vector<std::string>> builtEntries_;
     // Whether the selection changed since the last mouse press in the list.
     bool selectionChangedSincePress_ = false;
 };
