@@ -190,13 +190,23 @@ QString TDecisionForm::Sentence() const {
     return sentence_->text();
 }
 
+void TDecisionForm::ForgetPictures() {
+    loader_.stop();
+    pending_.clear();
+    loaded_.clear();
+    failed_.clear();
+}
+
 void TDecisionForm::ShowSearch(std::shared_ptr<const TLastSearch> search) {
+    // The pictures asked for belong to the search shown so far.
+    ForgetPictures();
     search_ = std::move(search);
     stale_ = true;
     if (isVisible()) Rebuild();
 }
 
 void TDecisionForm::ShowNoSearch(const QString& why) {
+    ForgetPictures();
     search_.reset();
     stale_ = true;
     Rebuild();
@@ -211,9 +221,7 @@ void TDecisionForm::showEvent(QShowEvent* event) {
 
 void TDecisionForm::Rebuild() {
     stale_ = false;
-    pending_.clear();
-    loaded_.clear();
-    failed_.clear();
+    ForgetPictures();
     shown_ = 0;
     cards_ = nullptr;
     alikeInfo_ = nullptr;
@@ -403,6 +411,11 @@ void TDecisionForm::LoadNext() {
     const Wanted wanted = pending_.front();
     pending_.pop_front();
     if (loaded_.count(wanted.index) == 0) {
+        // Only listed pictures are asked for; anything else is passed over.
+        if (!Listed(*search_, wanted.index)) {
+            if (!pending_.empty() && isVisible()) loader_.start();
+            return;
+        }
         QImage image;
         try {
             TPicture picture;

@@ -86,6 +86,8 @@ private:
     // Loads the next picture asked for and puts it where it is wanted; one a turn of the event
     // loop, so the window stays responsive.
     void LoadNext();
+    // Drops the pictures loaded and asked for, and stops loading.
+    void ForgetPictures();
     void Put(const Wanted& wanted);
 
     std::shared_ptr<const TLastSearch> search_;
