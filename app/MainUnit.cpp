@@ -3,6 +3,7 @@
 #include "AboutMain.h"
 #include "Application.h"
 #include "BuildFailure.h"
+#include "DecisionForm.h"
 #include "Errors.h"
 #include "FileError.h"
 #include "Fonts.h"
@@ -38,6 +39,16 @@ const QString kEmptyListText =
 
 // A build stopped by the user.
 const QString kCancelledText = QStringLiteral("Построение сети прервано: сеть не построена");
+
+// Why the explanation of the last search is empty.
+const QString kListChangedText = QStringLiteral(
+    "Список эталонов изменился, и прежний поиск к нему больше не относится: постройте сеть заново и "
+    "выполните поиск.");
+const QString kNetBuiltText =
+    QStringLiteral("Сеть построена заново: выполните поиск, чтобы увидеть, как она нашла ответ.");
+
+// How many of each code position's largest bins a search keeps for the explanation.
+constexpr int32_t kKeptBins = 8;
 
 // Entries are byte strings; an item keeps the bytes and shows them decoded as well as it can.
 constexpr int kEntryRole = Qt::UserRole;
@@ -106,10 +117,13 @@ TForm1::TForm1(std::unique_ptr<DialogProvider> dialogs, QWidget* parent)
     connect(ui.CalcBut, &QPushButton::clicked, this, [this] { Run(&TForm1::CalcButClick); });
     connect(ui.Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
     connect(ui.Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
+    connect(ui.WhyBut, &QPushButton::clicked, this, [this] { Run(&TForm1::WhyButClick); });
     // Only the user's choices reach FileLBClick: programmatic changes block the list's signals.
     connect(ui.FileLB, &QListWidget::itemSelectionChanged, this, &TForm1::FileLBSelectionChanged);
     connect(ui.FileLB, &QListWidget::itemClicked, this, &TForm1::FileLBItemClicked);
     ui.FileLB->viewport()->installEventFilter(this);
+    // A window of its own, owned by this one; empty until a search runs.
+    DecisionForm = new TDecisionForm(this);
 
     Run(&TForm1::FormCreate);
 }
@@ -134,6 +148,7 @@ void TForm1::ApplyLook() {
     for (QWidget* w : {ui.AddBut, ui.DelBut, ui.SaveBut, ui.LoadBut, ui.CreateNet})
         w->setFont(buttons);
     ui.Button2->setFont(WindowFont(11, QFont::Bold));
+    ui.WhyBut->setFont(WindowFont(11, QFont::Bold));
     ui.FileLB->setFont(SerifFont(9, QFont::Bold));
     // Full paths differ at their ends: keep the file name in sight.
     ui.FileLB->setTextElideMode(Qt::ElideMiddle);
@@ -166,12 +181,26 @@ void TForm1::ShowNetBuilt() {
     ui.CreateNet->setEnabled(false);
     ui.NoiseBut->setEnabled(true);
     ui.CalcBut->setEnabled(true);
+    ForgetSearch(kNetBuiltText);
 }
 
 void TForm1::ShowNetStale() {
     ui.CreateNet->setEnabled(true);
     ui.NoiseBut->setEnabled(false);
     ui.CalcBut->setEnabled(false);
+    ForgetSearch(kListChangedText);
+}
+
+void TForm1::KeepSearch(std::shared_ptr<const TLastSearch> search) {
+    LastSearch = std::move(search);
+    ui.WhyBut->setEnabled(true);
+    DecisionForm->ShowSearch(LastSearch);
+}
+
+void TForm1::ForgetSearch(const QString& why) {
+    LastSearch.reset();
+    ui.WhyBut->setEnabled(false);
+    DecisionForm->ShowNoSearch(why);
 }
 
 // ---- The list ----
@@ -238,6 +267,12 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
     Net.reset();
+}
+
+void TForm1::WhyButClick() {
+    DecisionForm->show();
+    DecisionForm->raise();
+    DecisionForm->activateWindow();
 }
 
 void TForm1::Button1Click() {
@@ -317,6 +352,7 @@ void TForm1::CreateNetClick() {
             throw FileError::About(entries[*failed], e);
         throw;
     }
+    builtEntries_ = std::make_shared<const std::vector<std::string>>(entries);
     ui.Memo->clear();
     for (const QString& line : NetReport(built, ui.FileLB->count())) ui.Memo->appendPlainText(line);
     // The report reads from its first line.
@@ -339,6 +375,8 @@ void TForm1::NoiseButClick() {
     MarBitmap(256, ui.NoiseSE->Value(), bitmap);
     // The rows were changed in place, which the panel does not notice by itself.
     ui.Image->repaint();
+    // What the query is made of, for the explanation of the searches on it.
+    queryPicture_ = ui.Image->Picture().ToImage();
     int32_t n = 0, q = 0, plannedCount = 0, count = 0;
     Net->GetParams(n, q, plannedCount, count);
     InputVector.Release();
@@ -356,7 +394,14 @@ void TForm1::CalcButClick() {
         dialogs_->ShowMessageBox(ui.CalcBut->toolTip());
         return;
     }
-    const int32_t k = Net->Recognize(InputVector);
+    // One search gives the answer and the whole decision behind it.
+    auto search = std::make_shared<TLastSearch>();
+    search->decision = Net->Decide(InputVector, kKeptBins);
+    search->chosen = SelectedPhoto;
+    search->entries = builtEntries_;
+    search->query = queryPicture_;
+    const int32_t k = search->decision.index;
+    KeepSearch(std::move(search));
     if (k == SelectedPhoto) {
         ui.ResultIm->show();
         ui.resGB->setTitle(QStringLiteral("Фотография №%1").arg(k));

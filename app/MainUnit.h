@@ -5,6 +5,7 @@
 #include "TArray.h"
 #include "ui_MainUnit.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 struct NetParams;
+struct TLastSearch;
+class TDecisionForm;
 
 // The four lines of the build report for a network built as `built` from `count` pictures.
 QStringList NetReport(const NetParams& built, int32_t count);
@@ -32,9 +35,11 @@ public:
 
     Ui::TForm1 ui;
 
-    // Built state: CreateNet disabled, then NoiseBut and CalcBut enabled.
+    // Built state: CreateNet disabled, then NoiseBut and CalcBut enabled. The network is new,
+    // so no search of it has run yet: WhyBut is disabled.
     void ShowNetBuilt();
-    // Stale state: CreateNet enabled, then NoiseBut and CalcBut disabled.
+    // Stale state: CreateNet enabled, then NoiseBut and CalcBut disabled. The list changed, so
+    // the last search no longer speaks of it: WhyBut is disabled.
     void ShowNetStale();
 
     // The event handlers. Each may throw the platform's errors; Run shows them.
@@ -50,6 +55,8 @@ public:
     void CalcButClick();
     void Button1Click();
     void Button2Click();
+    // Opens the window «Как сеть нашла ответ» (non-modal) on the last search.
+    void WhyButClick();
 
     // Runs a handler as the window's events do: an error that escapes it ends it and is shown
     // in the application's error box.
@@ -71,6 +78,12 @@ public:
     // The position of the entry the user chose last; written only by FileLBClick.
     int32_t SelectedPhoto = 0;
 
+    // The last search of the network as it stands, with its whole decision; null before any
+    // search, and again after every build and every change of the list.
+    std::shared_ptr<const TLastSearch> LastSearch;
+    // The window «Как сеть нашла ответ», owned by this window; hidden until WhyBut opens it.
+    TDecisionForm* DecisionForm = nullptr;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,8 +98,16 @@ private:
     void FileLBSelectionChanged();
     // FileLBClick on a click on the entry that is already selected (it reloads the picture).
     void FileLBItemClicked(QListWidgetItem* item);
+    // Keeps `search` as the last search: WhyBut opens it, and an open explanation shows it.
+    void KeepSearch(std::shared_ptr<const TLastSearch> search);
+    // Drops the last search; the explanation says `why` it is empty.
+    void ForgetSearch(const QString& why);
 
     std::unique_ptr<DialogProvider> dialogs_;
+    // The spoiled picture the query was made from at the last noise step.
+    QImage queryPicture_;
+    // The entries of the last build that ran to its end.
+    std::shared_ptr<const std::vector<std::string>> builtEntries_;
     // Whether the selection changed since the last mouse press in the list.
     bool selectionChangedSincePress_ = false;
 };

@@ -151,6 +151,17 @@ void TPicture::paint(QPainter& painter, const QPoint& topLeft) const {
     painter.drawImage(topLeft, view);
 }
 
+QImage TPicture::ToImage() const {
+    const QSize own = size();
+    if (own.isEmpty()) return {};
+    if (kind_ != Kind::Bitmap) return content_->image.copy();
+    const TBitmap& bitmap = content_->bitmap;
+    const std::vector<uint32_t> argb = bitmap.ToArgb32();
+    return QImage(reinterpret_cast<const uchar*>(argb.data()), bitmap.Width(), bitmap.Height(),
+                  static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_ARGB32)
+        .copy();
+}
+
 std::vector<PictureKindInfo> RegisteredPictureKinds() {
     std::vector<PictureKindInfo> kinds;
     for (const KindEntry& entry : Registry())

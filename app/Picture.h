@@ -46,6 +46,9 @@ public:
     // Draws the picture at its own size with its top-left corner at `topLeft`. A bitmap is
     // drawn from its current rows, so changes made in place show at the next paint.
     void paint(QPainter& painter, const QPoint& topLeft) const;
+    // The picture as it is drawn now, at its own size, in an image of its own; a null image
+    // when it holds nothing.
+    QImage ToImage() const;
 
 private:
     struct Content;
