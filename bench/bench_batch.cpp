@@ -6,6 +6,8 @@
 //
 //   build/bench/bench_batch                                   everything
 //   build/bench/bench_batch --benchmark_filter='Batch/10000/'  one store
+//   build/bench/bench_batch --benchmark_filter='Batch/.*/1/'   batches asked for the index and
+//                                                             matches only, as parcept-eval asks
 //   build/bench/bench_batch --benchmark_filter=Parts          counting against the rest
 //   build/bench/bench_batch --benchmark_filter=Keep           the bins' cost
 //   build/bench/bench_batch --keep_heap                       the same, the heap kept
@@ -108,8 +110,14 @@ double ProcessorSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The parts of each decision a batch is asked for: 0 everything, 1 the matches and the index
+// (what parcept-eval asks for).
+TDecision::Parts PartsOf(const benchmark::State& state) {
+    return state.range(3) != 0 ? TDecision::Parts::IndexAndMatches : TDecision::Parts::All;
+}
+
 // range(0) pictures of range(1) elements, range(2) queries searched one at a time, then as one
-// batch.
+// batch of decisions with the parts range(3) says.
 void BM_Batch(benchmark::State& state) {
     Store& s = StoreOf(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                        static_cast<int32_t>(state.range(2)));
@@ -128,7 +136,7 @@ void BM_Batch(benchmark::State& state) {
 
         work = ProcessorSeconds();
         start = std::chrono::steady_clock::now();
-        const std::vector<TDecision> many = s.net->DecideBatch(s.queries, 0);
+        const std::vector<TDecision> many = s.net->DecideBatch(s.queries, 0, PartsOf(state));
         const double batch = SecondsSince(start);
         workBatch += ProcessorSeconds() - work;
 
@@ -158,7 +166,8 @@ void BM_Batch(benchmark::State& state) {
 }
 
 // How a batch's processor time divides: counting the equal positions of the whole batch, and
-// the rest of DecideBatch (each query's scores and vote), alternately on the same queries.
+// the rest of DecideBatch (each query's scores and vote, or only its vote when range(3) is 1),
+// alternately on the same queries.
 void BM_BatchParts(benchmark::State& state) {
     Store& s = StoreOf(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                        static_cast<int32_t>(state.range(2)));
@@ -168,7 +177,7 @@ void BM_BatchParts(benchmark::State& state) {
         benchmark::DoNotOptimize(CountMatchesBatch(s.net->Data(), s.queries, s.n, s.net->Kernels()));
         counting += ProcessorSeconds() - work;
         work = ProcessorSeconds();
-        benchmark::DoNotOptimize(s.net->DecideBatch(s.queries, 0));
+        benchmark::DoNotOptimize(s.net->DecideBatch(s.queries, 0, PartsOf(state)));
         whole += ProcessorSeconds() - work;
     }
     const double searches = static_cast<double>(s.queries.size()) * static_cast<double>(state.iterations());
@@ -229,16 +238,18 @@ int main(int argc, char** argv) {
     };
     for (const Size& size : {Size{1000, 29 * 29, 512}, Size{10000, 29 * 29, 256}, Size{60000, 29 * 29, 128},
                              Size{100000, 101 * 101, 32}}) {
-        benchmark::RegisterBenchmark("Batch", BM_Batch)
-            ->Args({size.count, size.n, size.queries})
-            ->MinTime(2.0)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Parts", BM_BatchParts)
-            ->Args({size.count, size.n, size.queries})
-            ->MinTime(2.0)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        for (int64_t parts : {0, 1}) {
+            benchmark::RegisterBenchmark("Batch", BM_Batch)
+                ->Args({size.count, size.n, size.queries, parts})
+                ->MinTime(2.0)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Parts", BM_BatchParts)
+                ->Args({size.count, size.n, size.queries, parts})
+                ->MinTime(2.0)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark("Keep", BM_Keep)
             ->Args({size.count, size.n, size.queries})
             ->MinTime(2.0)
