@@ -11,6 +11,7 @@
 //   build/bench/bench_batch --benchmark_filter=Parts          counting against the rest
 //   build/bench/bench_batch --benchmark_filter=Keep           the bins' cost
 //   build/bench/bench_batch --keep_heap                       the same, the heap kept
+//   build/bench/bench_batch --kernels=avx2                    counting another way
 //
 // A batch's decisions hold a count and a score per stored picture each (20 bytes), all at once:
 // 51 MB for 256 searches of 10000 pictures. When they are freed, the C library gives that memory
@@ -40,6 +41,8 @@
 namespace {
 
 constexpr int32_t kQ = 2000;
+// The way of counting that --kernels=NAME picked; the widest there is when null.
+const MatchKernels* gKernels = nullptr;
 constexpr int32_t kNoisePercent = 10;
 
 class XorShift {
@@ -69,6 +72,7 @@ Store& StoreOf(int32_t count, int32_t n, int32_t queries) {
     if (s.net && s.count == count && s.n == n && static_cast<int32_t>(s.queries.size()) == queries) return s;
     s = Store{};
     s.net = std::make_unique<TPrecKelv>();
+    if (gKernels != nullptr) s.net->UseKernels(*gKernels);
     s.net->SetParams(n, kQ, -100);
     s.net->ReserveImages(count);
     XorShift rng;
@@ -226,6 +230,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--keep_heap") == 0) {
             keepHeap = true;
+        } else if (std::strncmp(argv[i], "--kernels=", 10) == 0) {
+            for (const MatchKernels* k : AvailableKernels())
+                if (std::strcmp(k->name, argv[i] + 10) == 0) gKernels = k;
+            if (gKernels == nullptr) return 1;
         } else {
             args.push_back(argv[i]);
         }

@@ -247,11 +247,15 @@ TDecision TPrecKelv::QuickDecided(std::vector<int32_t> matches, const std::vecto
     // 2u (T1 + V T2) (1 + tiny), with T1 the sum of (m+1)(I+m) and T2 that of I + m; taken twice
     // over, which covers that and the rounding of the bound's own arithmetic.
     const Extended i0 = static_cast<Extended>(N_ - 1) / static_cast<Extended>(Q_);
-    Extended sumM = 0, sumM2 = 0;
+    // Integers (the sum of squares in 128 bits: up to 2^31 pictures of up to 2^62 each).
+    int64_t wholeM = 0;
+    unsigned __int128 wholeM2 = 0;
     for (const int32_t m : matches) {
-        sumM += m;
-        sumM2 += static_cast<Extended>(m) * m;
+        wholeM += m;
+        wholeM2 += static_cast<uint64_t>(int64_t{m} * m);
     }
+    const Extended sumM = static_cast<Extended>(wholeM);
+    const Extended sumM2 = static_cast<Extended>(wholeM2);
     const Extended pictures = static_cast<Extended>(matches.size());
     const Extended t1 = sumM2 + (i0 + 1) * sumM + pictures * i0;
     const Extended t2 = pictures * i0 + sumM;
