@@ -6,9 +6,12 @@
 //
 //   build/bench/bench_batch                                   everything
 //   build/bench/bench_batch --benchmark_filter='Batch/10000/'  one store
+//   build/bench/bench_batch --benchmark_filter='Batch/.*/1/'   batches asked for the index and
+//                                                             matches only, as parcept-eval asks
 //   build/bench/bench_batch --benchmark_filter=Parts          counting against the rest
 //   build/bench/bench_batch --benchmark_filter=Keep           the bins' cost
 //   build/bench/bench_batch --keep_heap                       the same, the heap kept
+//   build/bench/bench_batch --kernels=avx2                    counting another way
 //
 // A batch's decisions hold a count and a score per stored picture each (20 bytes), all at once:
 // 51 MB for 256 searches of 10000 pictures. When they are freed, the C library gives that memory
@@ -38,6 +41,8 @@
 namespace {
 
 constexpr int32_t kQ = 2000;
+// The way of counting that --kernels=NAME picked; the widest there is when null.
+const MatchKernels* gKernels = nullptr;
 constexpr int32_t kNoisePercent = 10;
 
 class XorShift {
@@ -67,6 +72,7 @@ Store& StoreOf(int32_t count, int32_t n, int32_t queries) {
     if (s.net && s.count == count && s.n == n && static_cast<int32_t>(s.queries.size()) == queries) return s;
     s = Store{};
     s.net = std::make_unique<TPrecKelv>();
+    if (gKernels != nullptr) s.net->UseKernels(*gKernels);
     s.net->SetParams(n, kQ, -100);
     s.net->ReserveImages(count);
     XorShift rng;
@@ -108,8 +114,14 @@ double ProcessorSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The parts of each decision a batch is asked for: 0 everything, 1 the matches and the index
+// (what parcept-eval asks for).
+TDecision::Parts PartsOf(const benchmark::State& state) {
+    return state.range(3) != 0 ? TDecision::Parts::IndexAndMatches : TDecision::Parts::All;
+}
+
 // range(0) pictures of range(1) elements, range(2) queries searched one at a time, then as one
-// batch.
+// batch of decisions with the parts range(3) says.
 void BM_Batch(benchmark::State& state) {
     Store& s = StoreOf(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                        static_cast<int32_t>(state.range(2)));
@@ -128,7 +140,7 @@ void BM_Batch(benchmark::State& state) {
 
         work = ProcessorSeconds();
         start = std::chrono::steady_clock::now();
-        const std::vector<TDecision> many = s.net->DecideBatch(s.queries, 0);
+        const std::vector<TDecision> many = s.net->DecideBatch(s.queries, 0, PartsOf(state));
         const double batch = SecondsSince(start);
         workBatch += ProcessorSeconds() - work;
 
@@ -158,7 +170,8 @@ void BM_Batch(benchmark::State& state) {
 }
 
 // How a batch's processor time divides: counting the equal positions of the whole batch, and
-// the rest of DecideBatch (each query's scores and vote), alternately on the same queries.
+// the rest of DecideBatch (each query's scores and vote, or only its vote when range(3) is 1),
+// alternately on the same queries.
 void BM_BatchParts(benchmark::State& state) {
     Store& s = StoreOf(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                        static_cast<int32_t>(state.range(2)));
@@ -168,7 +181,7 @@ void BM_BatchParts(benchmark::State& state) {
         benchmark::DoNotOptimize(CountMatchesBatch(s.net->Data(), s.queries, s.n, s.net->Kernels()));
         counting += ProcessorSeconds() - work;
         work = ProcessorSeconds();
-        benchmark::DoNotOptimize(s.net->DecideBatch(s.queries, 0));
+        benchmark::DoNotOptimize(s.net->DecideBatch(s.queries, 0, PartsOf(state)));
         whole += ProcessorSeconds() - work;
     }
     const double searches = static_cast<double>(s.queries.size()) * static_cast<double>(state.iterations());
@@ -217,6 +230,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--keep_heap") == 0) {
             keepHeap = true;
+        } else if (std::strncmp(argv[i], "--kernels=", 10) == 0) {
+            for (const MatchKernels* k : AvailableKernels())
+                if (std::strcmp(k->name, argv[i] + 10) == 0) gKernels = k;
+            if (gKernels == nullptr) return 1;
         } else {
             args.push_back(argv[i]);
         }
@@ -229,16 +246,18 @@ int main(int argc, char** argv) {
     };
     for (const Size& size : {Size{1000, 29 * 29, 512}, Size{10000, 29 * 29, 256}, Size{60000, 29 * 29, 128},
                              Size{100000, 101 * 101, 32}}) {
-        benchmark::RegisterBenchmark("Batch", BM_Batch)
-            ->Args({size.count, size.n, size.queries})
-            ->MinTime(2.0)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Parts", BM_BatchParts)
-            ->Args({size.count, size.n, size.queries})
-            ->MinTime(2.0)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        for (int64_t parts : {0, 1}) {
+            benchmark::RegisterBenchmark("Batch", BM_Batch)
+                ->Args({size.count, size.n, size.queries, parts})
+                ->MinTime(2.0)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Parts", BM_BatchParts)
+                ->Args({size.count, size.n, size.queries, parts})
+                ->MinTime(2.0)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark("Keep", BM_Keep)
             ->Args({size.count, size.n, size.queries})
             ->MinTime(2.0)

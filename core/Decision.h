@@ -8,6 +8,10 @@
 
 // Everything a search decided, for a reader who wants to see why it answered as it did.
 struct TDecision {
+    // What a search fills in: everything, or only `matches`, `digits` and `index` (enough for the
+    // answer, Nearest and MostAlike; `scores` and `positions` stay empty).
+    enum class Parts { All, IndexAndMatches };
+
     // One bin of a code position's vote: the digit and the sum of the scores of the pictures
     // whose code has that digit at that position.
     struct Bin {

@@ -66,8 +66,12 @@ public:
     // picture's score is counted once.
     TDecision Decide(const TArray& query, int32_t keep);
     // The decision for each of `queries`, each exactly as Decide gives it, with the equal
-    // positions of the whole batch counted in one pass over the store.
-    std::vector<TDecision> DecideBatch(const std::vector<TArray>& queries, int32_t keep);
+    // positions of the whole batch counted in one pass over the store. With
+    // Parts::IndexAndMatches only the matches, digits and index are filled in (the same as
+    // Decide's; `keep` is then of no use), and most positions' winners are found without
+    // summing the scores one by one.
+    std::vector<TDecision> DecideBatch(const std::vector<TArray>& queries, int32_t keep,
+                                       TDecision::Parts parts = TDecision::Parts::All);
     // The same vote done as literally as it reads: every score recounted at every digit
     // position, Q bins. Gives the same index as Recognize; kept for tests and measurements.
     int32_t RecognizeLiteral(const TArray& query);
@@ -93,6 +97,11 @@ private:
     // given, holds ReadVotes of every code position; otherwise each position reads its own.
     TDecision Decided(std::vector<int32_t> matches, int32_t keep, bool spread,
                       const std::vector<std::vector<int32_t>>* votes = nullptr) const;
+    // The matches, digits and index of the decision for `matches`, on the calling thread.
+    // `votes` holds ReadVotes of every code position and voters[j][d] the number of pictures
+    // voting for digit d at position j (for every d up to one past the highest voted).
+    TDecision QuickDecided(std::vector<int32_t> matches, const std::vector<std::vector<int32_t>>& votes,
+                           const std::vector<std::vector<int64_t>>& voters) const;
     // votes[k]: the digit picture k votes for at code position j, -1 for none.
     void ReadVotes(int32_t j, std::vector<int32_t>& votes) const;
     // The score of each picture from the number of positions in which it equals the query.

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -174,7 +176,8 @@ TDecision TPrecKelv::Decide(const TArray& query, int32_t keep) {
     return Decided(CountMatches(FListData, query, N_, *FKernels), keep, true);
 }
 
-std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries, int32_t keep) {
+std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries, int32_t keep,
+                                              TDecision::Parts parts) {
     if (FModified) BuildCodes();
     std::vector<TDecision> decisions(queries.size());
     if (queries.empty()) return decisions;
@@ -185,6 +188,26 @@ std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries
     // The digits each picture votes for do not depend on the query: read once for the batch.
     std::vector<std::vector<int32_t>> votes(static_cast<size_t>(std::max(FCodeLen, 0)));
     for (int32_t j = 0; j < FCodeLen; ++j) ReadVotes(j, votes[static_cast<size_t>(j)]);
+    const bool quick = parts == TDecision::Parts::IndexAndMatches;
+    if (quick && FCodeLen > 0 && N_ >= 1 && Q_ >= 2) {
+        // How many pictures vote for each digit, the same for every query.
+        std::vector<std::vector<int64_t>> voters(votes.size());
+        for (size_t j = 0; j < votes.size(); ++j) {
+            const int32_t highest = votes[j].empty() ? -1 : *std::max_element(votes[j].begin(), votes[j].end());
+            voters[j].assign(static_cast<size_t>(std::min<int64_t>(Q_, int64_t{highest} + 2)), 0);
+            for (const int32_t d : votes[j]) {
+                if (d >= 0) ++voters[j][static_cast<size_t>(d)];
+            }
+        }
+        const int64_t costPerQuery = int64_t{4} * (int64_t{FCodeLen} + 1) * static_cast<int64_t>(FListData.Count()) + 1;
+        ParallelFor(static_cast<int32_t>(queries.size()), costPerQuery, [&](int32_t begin, int32_t end) {
+            for (int32_t i = begin; i < end; ++i) {
+                const auto at = static_cast<size_t>(i);
+                decisions[at] = QuickDecided(std::move(matches[at]), votes, voters);
+            }
+        });
+        return decisions;
+    }
     // Each decision is made from its own counts by the one code a single search runs, on one
     // thread; the decisions share the cores among them.
     const int64_t costPerQuery =
@@ -192,10 +215,98 @@ std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries
     ParallelFor(static_cast<int32_t>(queries.size()), costPerQuery, [&](int32_t begin, int32_t end) {
         for (int32_t i = begin; i < end; ++i) {
             const auto at = static_cast<size_t>(i);
-            decisions[at] = Decided(std::move(matches[at]), keep, false, &votes);
+            decisions[at] = Decided(std::move(matches[at]), quick ? 0 : keep, false, &votes);
+            if (quick) {
+                decisions[at].scores = {};
+                decisions[at].positions = {};
+            }
         }
     });
     return decisions;
+}
+
+// The winner of a position can mostly be told without the extended sums. Picture k's score is
+// -((N-1)/Q) + m_k up to rounding, so the exact sum of a bin d is M_d - c_d (N-1)/Q, where M_d
+// adds up the equal positions of its c_d pictures: Q times it is the integer
+// M_d Q - c_d (N-1), the bin's key. The extended sum lies within a small bound of the exact one
+// (see QuickBound); when the largest key exceeds every other by more than twice that bound
+// (times Q), the extended sums rank the same bin first. Otherwise (equal keys, where only the
+// rounding decides, or keys too close) the position's scores are summed one by one as in a
+// single search.
+TDecision TPrecKelv::QuickDecided(std::vector<int32_t> matches, const std::vector<std::vector<int32_t>>& votes,
+                                  const std::vector<std::vector<int64_t>>& voters) const {
+    TDecision decision;
+    decision.n = N_;
+    decision.q = Q_;
+    // A bound on how far any bin's extended sum may lie from its exact sum. Let u = 2^-p be the
+    // relative rounding error of one addition (p the precision in bits) and I = (N-1)/Q. A score
+    // made from -I by adding 1 m times is off the exact -I + m by at most
+    // u I + m u (I + m) (1+u)^m <= 2u (m+1)(I+m); a bin of c pictures summed one by one is off
+    // the exact sum of its scores by at most u c A (1+u)^c <= 2u c A, A the sum of the scores'
+    // sizes, at most the sum of (I + m) (1 + 2u(m+1)). Over all V pictures both are at most
+    // 2u (T1 + V T2) (1 + tiny), with T1 the sum of (m+1)(I+m) and T2 that of I + m; taken twice
+    // over, which covers that and the rounding of the bound's own arithmetic.
+    const Extended i0 = static_cast<Extended>(N_ - 1) / static_cast<Extended>(Q_);
+    // Integers (the sum of squares in 128 bits: up to 2^31 pictures of up to 2^62 each).
+    int64_t wholeM = 0;
+    unsigned __int128 wholeM2 = 0;
+    for (const int32_t m : matches) {
+        wholeM += m;
+        wholeM2 += static_cast<uint64_t>(int64_t{m} * m);
+    }
+    const Extended sumM = static_cast<Extended>(wholeM);
+    const Extended sumM2 = static_cast<Extended>(wholeM2);
+    const Extended pictures = static_cast<Extended>(matches.size());
+    const Extended t1 = sumM2 + (i0 + 1) * sumM + pictures * i0;
+    const Extended t2 = pictures * i0 + sumM;
+    const Extended unit = std::ldexp(Extended{1}, -std::numeric_limits<Extended>::digits);
+    const Extended bound = 4 * unit * (t1 + pictures * t2);
+    // Keys of two bins must differ by more than this for the larger to win for certain.
+    const Extended apart = 2 * bound * static_cast<Extended>(Q_);
+
+    std::vector<Extended> scores;  // made only when a position needs its extended sums
+    std::vector<int64_t> equal;
+    std::vector<Extended> bins;
+    TArray digits(FCodeLen);
+    for (int32_t j = 0; j < FCodeLen; ++j) {
+        const std::vector<int32_t>& vote = votes[static_cast<size_t>(j)];
+        const std::vector<int64_t>& count = voters[static_cast<size_t>(j)];
+        equal.assign(count.size(), 0);
+        for (size_t k = 0; k < vote.size(); ++k) {
+            if (vote[k] >= 0) equal[static_cast<size_t>(vote[k])] += matches[k];
+        }
+        // The first largest key, and the largest of the others.
+        using Key = __int128;
+        auto keyOf = [&](size_t d) { return Key{equal[d]} * Q_ - Key{count[d]} * (N_ - 1); };
+        size_t best = 0;
+        Key top = keyOf(0);
+        Key second = 0;
+        bool hasSecond = false;
+        for (size_t d = 1; d < count.size(); ++d) {
+            const Key key = keyOf(d);
+            if (key > top) {
+                second = top;
+                top = key;
+                best = d;
+                hasSecond = true;
+            } else if (!hasSecond || key > second) {
+                second = key;
+                hasSecond = true;
+            }
+        }
+        if (!hasSecond || static_cast<Extended>(top - second) > apart) {
+            digits[j] = static_cast<int32_t>(best);
+            continue;
+        }
+        if (scores.empty()) scores = ScoresOf(matches, false);
+        bins.assign(count.size(), 0);
+        AddVotes(vote, scores, bins);
+        digits[j] = Winner(bins);
+    }
+    decision.index = Decoder(digits);
+    decision.digits = std::move(digits);
+    decision.matches = std::move(matches);
+    return decision;
 }
 
 void TPrecKelv::ReadVotes(int32_t j, std::vector<int32_t>& votes) const {

@@ -97,7 +97,8 @@ void Evaluator::RunBatch(const std::vector<int>& levels, const RunSettings& sett
         DataFromIm(spoiled, N_, queries[i - first]);
     }
     // The codes were built with the store, so the search only reads it.
-    const std::vector<TDecision> decisions = net_.DecideBatch(queries, 0);
+    // Only the index and the equal positions are read: the rest of each decision is not made.
+    const std::vector<TDecision> decisions = net_.DecideBatch(queries, 0, TDecision::Parts::IndexAndMatches);
     for (size_t i = first; i < end; ++i) {
         const size_t picture = i % perLevel / trials;
         const TDecision& decision = decisions[i - first];

@@ -133,6 +133,20 @@ TEST_P(SameAsOneAtATime, EveryPartOfEveryDecision) {
                 ExpectSameDecision(batch[i], net.Decide(queries[i], keep));
             }
         }
+        // Asked for the index and matches only: those, and nothing else.
+        const std::vector<TDecision> quick = net.DecideBatch(queries, 3, TDecision::Parts::IndexAndMatches);
+        ASSERT_EQ(quick.size(), queries.size());
+        for (size_t i = 0; i < queries.size(); ++i) {
+            SCOPED_TRACE("query " + std::to_string(i) + ", index and matches only");
+            const TDecision single = net.Decide(queries[i], 0);
+            EXPECT_EQ(quick[i].index, single.index);
+            EXPECT_EQ(Values(quick[i].digits), Values(single.digits));
+            EXPECT_EQ(quick[i].matches, single.matches);
+            EXPECT_EQ(quick[i].n, s.n);
+            EXPECT_EQ(quick[i].q, s.q);
+            EXPECT_TRUE(quick[i].scores.empty());
+            EXPECT_TRUE(quick[i].positions.empty());
+        }
     }
     EXPECT_TRUE(net.DecideBatch({}, 3).empty());
 }
@@ -146,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                            Store{"ints", 45, 10, 150, -2, 300},
                            Store{"mixed", 1000, 2000, 120, 0, 3, 3},
                            Store{"shorterThanAVector", 20, 3, 90, 0, 1},
+                           // Two values in four positions and Q = 3: bins often hold equal sums.
+                           Store{"ties", 4, 3, 60, 0, 1},
                            Store{"emptyStore", 50, 10, 0, 0, 1}),
                        ::testing::Values("avx2", "sse2", "plain")),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });
@@ -207,6 +223,53 @@ TEST(Decision, AgreesWithTheLiteralSearch) {
                 }
             }
         }
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// A batch asked for the index only tells most winners from the bins' exact sums, and must sum the
+// scores one by one where those cannot tell: where two bins' exact sums are equal, the rounding of
+// the extended sums (or, when they are equal too, the lower digit) decides. Each store below makes
+// such a tie on purpose; the index must be the literal search's. (Exact sums that differ do so by
+// at least 1/Q, far more than the rounding of a few additions can bridge, so rounding decides
+// only among equal exact sums.)
+TEST(Decision, IndexOnlyBatchSumsTheScoresWhereTheExactSumsTie) {
+    MessageRecorder messages;
+    // A picture of `n` elements that equals {1, 2, ..., n} in its first m positions only.
+    auto matching = [](int32_t n, int32_t m) {
+        TArray p(n);
+        for (int32_t v = 0; v < n; ++v) p[v] = v < m ? v + 1 : v + 2;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        int32_t n, q;
+        std::vector<int32_t> equal;  // equal positions of each stored picture, in order
+        int32_t index;               // what the literal search answers
+    };
+    const Case cases[] = {
+        // One picture scores 9 - 0.9, nine score -0.9: the exact sum of the bin of digit 0 at
+        // positions 1 and 2 is 0, as the empty bin 1's. Summed from the matching picture on it
+        // ends just below 0 and bin 1 wins; summed up to it, it ends at 0 and bin 0 wins.
+        {"roundingDecides", 10, 10, {9, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 110},
+        {"roundingDecidesReversed", 10, 10, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, 9},
+        // Pictures 1 and 2 equal the query alike and vote for digits 1 and 2 at position 0:
+        // equal sums, the lower digit wins.
+        {"equalBins", 6, 3, {0, 4, 4}, 1},
+        // One equal position more for picture 2: only just the larger.
+        {"oneApart", 6, 3, {0, 4, 5}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrecKelv net;
+        net.SetParams(c.n, c.q, -1);
+        for (const int32_t m : c.equal) net.AddImage(matching(c.n, m));
+        const TArray query = matching(c.n, c.n);
+        ASSERT_EQ(net.RecognizeLiteral(query), c.index);
+        const std::vector<TDecision> quick = net.DecideBatch({query, query}, 0, TDecision::Parts::IndexAndMatches);
+        ASSERT_EQ(quick.size(), 2u);
+        EXPECT_EQ(quick[0].index, c.index);
+        EXPECT_EQ(quick[1].index, c.index);
     }
     EXPECT_TRUE(messages.texts.empty());
 }
