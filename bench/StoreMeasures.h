@@ -1,7 +1,7 @@
 #pragma once
 
-// Measures shared by the benchmark programs: this process's memory, and the floor a search of
-// a store can approach.
+// Measures shared by the benchmark programs: this process's memory, the floor a search of a
+// store can approach, and the generator of their stores.
 
 #include "AraList.h"
 
@@ -24,5 +24,20 @@ double FloorSeconds(const TArrayList& list, int threads, int repeats);
 
 // The instruction set FloorSeconds uses: "avx2" or "sse2".
 const char* FloorInstructions();
+
+// A small, fast generator of the same numbers every run: the store of 100000 pictures needs a
+// billion random bytes.
+class XorShift {
+public:
+    uint64_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+
+private:
+    uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
 
 }  // namespace bench

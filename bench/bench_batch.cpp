@@ -25,6 +25,7 @@
 #include "KeepHeap.h"
 #include "MatchCount.h"
 #include "PrecKelvf.h"
+#include "StoreMeasures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,19 +46,6 @@ constexpr int32_t kQ = 2000;
 const MatchKernels* gKernels = nullptr;
 constexpr int32_t kNoisePercent = 10;
 
-class XorShift {
-public:
-    uint64_t Next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-
-private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
-
 // One store at a time, with its queries: stored pictures chosen at random, each with some noise.
 struct Store {
     int32_t count = 0;
@@ -75,7 +63,7 @@ Store& StoreOf(int32_t count, int32_t n, int32_t queries) {
     if (gKernels != nullptr) s.net->UseKernels(*gKernels);
     s.net->SetParams(n, kQ, -100);
     s.net->ReserveImages(count);
-    XorShift rng;
+    bench::XorShift rng;
     for (int32_t k = 0; k < count; ++k) {
         s.net->AddImageBytes([&rng, n](uint8_t* place) {
             for (int32_t v = 0; v < n; v += 8) {

@@ -63,20 +63,6 @@ constexpr int32_t kNoisePercent = 10;
 // once per measurement only.
 constexpr int32_t kLiteralRepeatLimit = 10000;
 
-// A small, fast generator: the store of 100000 pictures needs a billion random bytes.
-class XorShift {
-public:
-    uint64_t Next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-
-private:
-    uint64_t state_ = 0x9E3779B97F4A7C15ull;
-};
-
 // One store at a time: stores of the largest size take gigabytes.
 struct Store {
     int32_t count = 0;
@@ -109,7 +95,7 @@ Store& StoreOf(int32_t count) {
     s.net = std::make_unique<TPrecKelv>();
     s.net->SetParams(kN, kQ, -100);
     s.net->ReserveImages(count);  // as a build does
-    XorShift rng;
+    bench::XorShift rng;
     for (int32_t k = 0; k < count; ++k) {
         s.net->AddImageBytes([&rng](uint8_t* place) {
             for (int32_t v = 0; v < kN; v += 8) {
@@ -184,7 +170,7 @@ void BM_SearchMemory(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     TPrecKelv net;
     net.SetParams(n, kQ, -100);
-    XorShift rng;
+    bench::XorShift rng;
     for (int k = 0; k < 2; ++k) {
         net.AddImageBytes([&](uint8_t* place) {
             for (int32_t v = 0; v < n; ++v) place[v] = static_cast<uint8_t>(rng.Next());
