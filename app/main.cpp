@@ -2,7 +2,7 @@
 
 #include "AboutMain.h"
 #include "Application.h"
-#include "DecoderProcess.h"
+#include "HelperDecoding.h"
 #include "MainUnit.h"
 #include "Messages.h"
 #include "Picture.h"

@@ -10,24 +10,21 @@
 // the server.
 // BM_ShowFirstInServer: icons and metafiles with the server started for each: what the first
 // one costs when the server was not started early.
-// BM_ShowJpegInQtHelper: the JPEG files shown through the Qt-linked helper, as before the JPEG
-// helper of their own.
-// BM_JpegInServer: the JPEG files decoded by a child of a decoding server: what the server
-// would cost a JPEG.
+// (JPEG files through parcept-decode, or a child of its server, were measured before
+// parcept-decode took only icons and metafiles: docs/performance.md keeps the figures.)
 //
 // Counters, per picture: cpu_ms, the processor time of this process (the loader's side) and of
 // every decoding process (the helpers, or the server and its children); loader_cpu_ms, this
 // process's part of it.
 
-#include "DecoderProcess.h"
-#include "HelperRun.h"
+#include "ChildRun.h"
+#include "HelperDecoding.h"
 #include "IconDecoder.h"
 #include "JpegDecoder.h"
 #include "MetafileDecoder.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
 #include "PictureLimits.h"
-#include "ServerConnection.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -217,46 +214,6 @@ void BM_ShowFirstInServer(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * sample.bytes.size());
 }
 
-// A JPEG shown through parcept-decode, which links Qt and the metafile libraries and took every
-// JPEG before parcept-decode-jpeg: what the JPEG helper saves.
-void BM_ShowJpegInQtHelper(benchmark::State& state) {
-    SetPictureDecoderPath(DecoderHelper::Jpeg, PARCEPT_DECODER_PATH);
-    BM_ShowInHelper(state);
-    SetPictureDecoderPath(DecoderHelper::Jpeg, PARCEPT_JPEG_DECODER_PATH);
-}
-
-// A JPEG file read and decoded by a child of a server of this benchmark's own, its reply
-// checked, as LoadFromFile does with an icon.
-void BM_JpegInServer(benchmark::State& state) {
-    const Sample& sample = Samples()[static_cast<size_t>(state.range(0))];
-    state.SetLabel(sample.name);
-    ServerConnection server;
-    const auto decode = [&] {
-        QFile file(QString::fromStdString(sample.path));
-        file.open(QIODevice::ReadOnly);
-        HelperEnd end;
-        const auto deadline = HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
-        if (server.Decode(PARCEPT_DECODER_PATH, PictureFormat::Jpeg, file.readAll(), deadline, end,
-                          {}) != ServerConnection::Outcome::Done)
-            state.SkipWithError("the server did not take the picture");
-        return JudgeHelperEnd(PictureFormat::Jpeg, end);
-    };
-    decode();
-    const pid_t pid = server.Pid();
-    const double self = RusageMs(RUSAGE_SELF), serverStart = ProcessCpuMs(pid);
-    for (auto _ : state) benchmark::DoNotOptimize(decode().size());
-    const double own = RusageMs(RUSAGE_SELF) - self;
-    state.counters["cpu_ms"] = benchmark::Counter(own + ProcessCpuMs(pid) - serverStart,
-                                                  benchmark::Counter::kAvgIterations);
-    state.counters["loader_cpu_ms"] = benchmark::Counter(own, benchmark::Counter::kAvgIterations);
-    state.SetBytesProcessed(state.iterations() * sample.bytes.size());
-}
-
-void JpegSamples(benchmark::internal::Benchmark* b) {
-    for (int i = 0; i < 3; ++i) b->Arg(i);
-    b->Unit(benchmark::kMillisecond);
-}
-
 void OtherSamples(benchmark::internal::Benchmark* b) {
     for (int i = 3; i < 6; ++i) b->Arg(i);
     b->Unit(benchmark::kMillisecond);
@@ -271,8 +228,6 @@ BENCHMARK(BM_ShowInHelper)->Apply(AllSamples)->UseRealTime();
 BENCHMARK(BM_DecodeInProcess)->Apply(AllSamples)->UseRealTime();
 BENCHMARK(BM_ShowInOwnHelper)->Apply(OtherSamples)->UseRealTime();
 BENCHMARK(BM_ShowFirstInServer)->Apply(OtherSamples)->UseRealTime();
-BENCHMARK(BM_ShowJpegInQtHelper)->Apply(JpegSamples)->UseRealTime();
-BENCHMARK(BM_JpegInServer)->Apply(JpegSamples)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "DecoderFuzz.h"
 
 #include "PictureLimits.h"
-#include "PictureReply.h"
+#include "ReplyReader.h"
 
 #include <QByteArray>
 
@@ -11,12 +11,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-void FuzzDecodeToReply(PictureFormat format, const uint8_t* data, size_t size) {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                                     static_cast<qsizetype>(size));
+void FuzzReply(PictureFormat format, const std::function<bool(const ReplyWrite&)>& decode) {
     ReplyReader reader;
     // The reply goes straight to the reader, piece by piece, as it would through the pipe.
-    const bool sent = DecodeToReply(format, bytes, [&](const char* piece, size_t length) {
+    const bool sent = decode([&](const char* piece, size_t length) {
         return reader.Feed(piece, length);
     });
     if (!sent) std::abort();  // the loader refused what the helper made
@@ -34,4 +32,10 @@ void FuzzDecodeToReply(PictureFormat format, const uint8_t* data, size_t size) {
         break;
     case ReplyStatus::OutOfMemory: break;
     }
+}
+
+void FuzzDecodeToReply(PictureFormat format, const uint8_t* data, size_t size) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                                     static_cast<qsizetype>(size));
+    FuzzReply(format, [&](const ReplyWrite& write) { return DecodeToReply(format, bytes, write); });
 }

@@ -4,8 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
-// Runs the helper's decoding of one picture in this process, and the loader's reading of the
-// reply it makes: the reply must be well formed, and hold a picture within the picture limits,
-// the kind's own error, or out of memory. Aborts otherwise.
+// Runs a child's decoding of one picture of `format` in this process (`decode` writes its
+// reply), and the loader's reading of the reply it makes: the reply must be well formed, and
+// hold a picture within the picture limits, the kind's own error, or out of memory. Aborts
+// otherwise.
+void FuzzReply(PictureFormat format, const std::function<bool(const ReplyWrite&)>& decode);
+
+// FuzzReply of parcept-decode's decoding of an icon or metafile.
 void FuzzDecodeToReply(PictureFormat format, const uint8_t* data, size_t size);

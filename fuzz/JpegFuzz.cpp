@@ -1,8 +1,9 @@
-// Fuzz target: any bytes given to the helper's JPEG decoder (our checks, then libjpeg) give a
+// Fuzz target: any bytes given to the JPEG helper's decoder (our checks, then libjpeg) give a
 // well-formed reply: a picture within the limits, a "JPEG error #<code>" or out of memory.
 
 #include "DecoderFuzz.h"
 #include "FuzzTarget.h"
+#include "JpegDecoder.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -50,6 +51,7 @@ std::optional<uint64_t> StatedPixels(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<uint64_t> pixels = StatedPixels(data, size);
     if (pixels && *pixels > kMaxDecodedPixels) return 0;
-    FuzzDecodeToReply(PictureFormat::Jpeg, data, size);
+    FuzzReply(PictureFormat::Jpeg,
+              [&](const ReplyWrite& write) { return WriteJpegReply(data, size, write); });
     return 0;
 }

@@ -4,7 +4,7 @@
 // children, killed on purpose, and the server itself killed.
 
 #include "BmpWriter.h"
-#include "DecoderProcess.h"
+#include "HelperDecoding.h"
 #include "Errors.h"
 #include "HelperProcess.h"
 #include "Picture.h"

@@ -1,7 +1,7 @@
 // Linked into every Qt test program: the picture loader finds the decoding helpers where the
 // build put them, not beside the test program.
 
-#include "DecoderProcess.h"
+#include "HelperDecoding.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-// parcept-decode: decodes icon and metafile pictures for the picture loader (JPEG files go to
-// parcept-decode-jpeg, which starts faster; this one takes them too). It runs in one of two
-// ways:
+// parcept-decode: the helper that decodes icon and metafile pictures for the picture loader
+// (JPEG files go to parcept-decode-jpeg, which starts faster). It runs in one of two ways:
 //
-//   parcept-decode jpeg|icon|wmf|emf < FILE > REPLY
+//   parcept-decode icon|wmf|emf < FILE > REPLY
 //       decodes one picture: the file's bytes come on standard input and the reply
-//       (ReplyWriter.h) goes to standard output. It limits its own CPU time and address space
+//       (protocol/ReplyHeader.h) goes to standard output. It limits its own CPU time and address space
 //       first, so that a file that makes a library run away ends here, not in the window.
 //   parcept-decode serve
 //       the decoding server (DecoderServer.h) on the socket at descriptor 3: a fresh child
@@ -27,6 +26,12 @@
 #include <unistd.h>
 
 namespace {
+
+// The formats this helper decodes, named in its argument or in a request: all but JPEG.
+std::optional<PictureFormat> OwnFormat(std::optional<PictureFormat> format) {
+    if (format == PictureFormat::Jpeg) return std::nullopt;
+    return format;
+}
 
 // Decodes standard input as `format` and writes the reply; the exit code.
 int DecodeStandardInput(PictureFormat format, char* program) {
@@ -63,7 +68,7 @@ int Serve(char* program) {
     close_range(kServerSocketFd + 1, ~0U, 0);
     PrepareDecoders();
     return RunDecoderServer(kServerSocketFd, [program](uint8_t number) {
-        const std::optional<PictureFormat> format = FormatFromNumber(number);
+        const std::optional<PictureFormat> format = OwnFormat(FormatFromNumber(number));
         return format ? DecodeStandardInput(*format, program) : kHelperExitUsage;
     });
 }
@@ -74,9 +79,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "serve") == 0) return Serve(argv[0]);
     if (!LimitHelper()) return kHelperExitLimits;
     const std::optional<PictureFormat> format =
-        argc == 2 ? FormatFromName(argv[1]) : std::nullopt;
+        argc == 2 ? OwnFormat(FormatFromName(argv[1])) : std::nullopt;
     if (!format) {
-        std::fprintf(stderr, "usage: %s jpeg|icon|wmf|emf < FILE > REPLY\n"
+        std::fprintf(stderr, "usage: %s icon|wmf|emf < FILE > REPLY\n"
                              "       %s serve   (the loader's decoding server)\n",
                      argv[0], argv[0]);
         return kHelperExitUsage;

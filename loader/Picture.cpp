@@ -1,6 +1,6 @@
 #include "Picture.h"
 
-#include "DecoderProcess.h"
+#include "HelperDecoding.h"
 #include "Errors.h"
 #include "InputFile.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The limits on a decoded picture and on the child that decodes it: the child keeps to them,
+// and the loader checks what it sends against them.
+
 #include "Bitmap.h"
 #include "Errors.h"
 

@@ -1,67 +1,17 @@
-#include "PictureReply.h"
+#include "ReplyReader.h"
 
 #include "PictureLimits.h"
+#include "ReplyImage.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-constexpr char kMagic[4] = {'P', 'C', 'D', 'R'};
-
-struct LayoutInfo {
-    ReplyLayout layout;
-    QImage::Format format;
-    size_t bytesPerPixel;
-};
-
-constexpr LayoutInfo kLayouts[] = {
-    {ReplyLayout::Grey8, QImage::Format_Grayscale8, 1},
-    {ReplyLayout::Rgb888, QImage::Format_RGB888, 3},
-    {ReplyLayout::Rgb32, QImage::Format_RGB32, 4},
-    {ReplyLayout::Argb32, QImage::Format_ARGB32, 4},
-    {ReplyLayout::Argb32Premultiplied, QImage::Format_ARGB32_Premultiplied, 4},
-};
-
-const LayoutInfo* ByLayout(uint8_t layout) {
-    for (const LayoutInfo& info : kLayouts)
-        if (static_cast<uint8_t>(info.layout) == layout) return &info;
-    return nullptr;
-}
-
-const LayoutInfo* ByFormat(QImage::Format format) {
-    for (const LayoutInfo& info : kLayouts)
-        if (info.format == format) return &info;
-    return nullptr;
-}
-
-uint32_t Get32(const unsigned char* at) {
-    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
-}
-
-}  // namespace
-
-QImage InReplyLayout(const QImage& image) {
-    if (image.isNull() || ByFormat(image.format())) return image;
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                         : QImage::Format_RGB32);
-}
-
-bool WritePictureReply(const QImage& image, const ReplyWrite& write) {
-    if (image.isNull() || image.width() == 0 || image.height() == 0)
-        return WritePictureRows(ReplyLayout::None, 0, 0, nullptr, 0, write);
-    const LayoutInfo* info = ByFormat(image.format());
-    if (!info) return false;
-    return WritePictureRows(info->layout, static_cast<uint32_t>(image.width()),
-                            static_cast<uint32_t>(image.height()), image.constBits(),
-                            static_cast<size_t>(image.bytesPerLine()), write);
-}
-
 bool ReplyReader::TakeHeader() {
-    if (std::memcmp(header_, kMagic, 4) != 0 || header_[6] != 0 || header_[7] != 0) return false;
-    const uint8_t status = header_[4], layout = header_[5];
-    const auto code = static_cast<int32_t>(Get32(header_ + 8));
-    const uint32_t width = Get32(header_ + 12), height = Get32(header_ + 16);
+    ReplyHeaderFields fields;
+    if (!ReadReplyHeader(header_, fields)) return false;
+    const uint8_t status = fields.status, layout = fields.layout;
+    const int32_t code = fields.code;
+    const uint32_t width = fields.width, height = fields.height;
     if (status == static_cast<uint8_t>(ReplyStatus::Invalid) ||
         status == static_cast<uint8_t>(ReplyStatus::OutOfMemory)) {
         if (layout != 0 || width != 0 || height != 0) return false;
@@ -77,14 +27,14 @@ bool ReplyReader::TakeHeader() {
         state_ = State::Done;
         return true;
     }
-    const LayoutInfo* info = ByLayout(layout);
+    const ReplyImageFormat* info = ForReplyLayout(layout);
     if (!info || width == 0 || height == 0 || !FitsPictureLimits(width, height)) return false;
     reply_.image = QImage(static_cast<int>(width), static_cast<int>(height), info->format);
     if (reply_.image.isNull()) {
         state_ = State::CannotHold;
         return false;
     }
-    rowBytes_ = static_cast<size_t>(width) * info->bytesPerPixel;
+    rowBytes_ = static_cast<size_t>(width) * ReplyBytesPerPixel(info->layout);
     state_ = State::Rows;
     return true;
 }

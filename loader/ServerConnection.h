@@ -1,6 +1,8 @@
 #pragma once
 
-#include "HelperRun.h"
+// The loader's connection to the decoding server: starting it, and one picture's child in it.
+
+#include "ChildRun.h"
 
 #include <functional>
 #include <string>
@@ -37,7 +39,7 @@ public:
     // none runs from there), until `deadline`. `started` is called with the child's pid once it
     // runs. A path whose program did not become a server is not tried again.
     Outcome Decode(const std::string& path, PictureFormat format, const QByteArray& bytes,
-                   HelperClock::time_point deadline, HelperEnd& end,
+                   HelperClock::time_point deadline, ChildEnd& end,
                    const std::function<void(pid_t)>& started);
 
 private:

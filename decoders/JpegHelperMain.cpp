@@ -1,7 +1,7 @@
-// parcept-decode-jpeg: the helper process that decodes one JPEG picture for the picture loader.
+// parcept-decode-jpeg: the helper that decodes one JPEG picture for the picture loader.
 // It links libjpeg and the C++ runtime, and no Qt, so that starting it costs little next to
 // parcept-decode. Its argument is "jpeg"; the file's bytes come on standard input and the reply
-// (ReplyWriter.h) goes to standard output. It limits its own CPU time and address space first.
+// (protocol/ReplyHeader.h) goes to standard output. It limits its own CPU time and address space first.
 
 #include "HelperProcess.h"
 #include "JpegDecoder.h"

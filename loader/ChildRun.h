@@ -1,17 +1,17 @@
 #pragma once
 
-#include "PictureDecoding.h"
-#include "PictureReply.h"
+// The picture loader's side of one decoding child, whichever way it was started (a helper
+// started for the picture, or a child of the decoding server): its input, the reading of its
+// reply, and what the loader makes of how it ended.
+
+#include "PictureFormat.h"
+#include "ReplyReader.h"
 
 #include <QByteArray>
 #include <QImage>
 
 #include <chrono>
 #include <optional>
-
-// The picture loader's side of one decoding child, whichever way it was started (a helper of
-// its own, or a child of the decoding server): its input, the reading of its reply, and what
-// the loader makes of how it ended.
 
 using HelperClock = std::chrono::steady_clock;
 
@@ -43,7 +43,7 @@ Descriptor InputFile(const QByteArray& bytes);
 void ReplyPipe(Descriptor (&ends)[2]);
 
 // What became of one child.
-struct HelperEnd {
+struct ChildEnd {
     bool outOfTime = false;   // stopped by the wait for its reply
     bool unwanted = false;    // stopped because its reply was refused
     int status = 0;           // as waitpid gives it; -1 when it could not be had
@@ -52,8 +52,8 @@ struct HelperEnd {
 
 // Reads the reply from `output` into `reader` until it ends, `deadline` passes (outOfTime)
 // or the reader refuses it (unwanted).
-void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, HelperEnd& end);
+void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, ChildEnd& end);
 
 // The picture of a child that ended as `end` says, or the error of its kind (see
 // DecodeInHelper).
-QImage JudgeHelperEnd(PictureFormat format, HelperEnd& end);
+QImage JudgeChildEnd(PictureFormat format, ChildEnd& end);

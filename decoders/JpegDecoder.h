@@ -1,26 +1,15 @@
 #pragma once
 
-#include "Errors.h"
+// The JPEG decoder of parcept-decode-jpeg's child, in plain C++ on libjpeg: the helper links it
+// without Qt, so that a JPEG costs no more than libjpeg and the C++ runtime to start.
+
+#include "PictureErrors.h"
 #include "ReplyWriter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// The JPEG decoder of the helpers, in plain C++ on libjpeg: the helper parcept-decode-jpeg
-// links it without Qt, so that a JPEG costs no more than libjpeg and the C++ runtime to start.
-
-// "JPEG error #<code>": a JPEG file that libjpeg cannot read, with the code it gives.
-class JpegError : public InvalidGraphicError {
-public:
-    explicit JpegError(int code)
-        : InvalidGraphicError("JPEG error #" + std::to_string(code)), code_(code) {}
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
 
 // A decoded JPEG: its rows from the top, one after another without a gap, in a reply layout
 // (Grey8 for greyscale files, Rgb32 for CMYK/YCCK ones, Rgb888 for the others).

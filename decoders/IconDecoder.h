@@ -1,10 +1,11 @@
 #pragma once
 
+// The icon decoder of parcept-decode's children.
+
+#include "PictureErrors.h"
+
 #include <QByteArray>
 #include <QImage>
-
-// The error of an icon file that cannot be read.
-inline constexpr const char* kInvalidIconText = "Icon image is not valid";
 
 // Decodes an icon file (.ico) held in memory and returns its largest image (the first of
 // equally large ones). Only that image is decoded: the sizes come from the directory and from

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <vector>
-
 // What both decoding helpers (parcept-decode and parcept-decode-jpeg) do around the decoding:
 // limit themselves, read the file from standard input, write the reply to standard output.
 // Plain C++, like the JPEG helper.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 // Exit codes besides 0; the loader treats every one as a helper that failed.
 inline constexpr int kHelperExitUsage = 2;

@@ -113,7 +113,7 @@ bool ServerConnection::Ready(const std::string& path, HelperClock::time_point de
 
 ServerConnection::Outcome ServerConnection::Decode(const std::string& path, PictureFormat format,
                                                    const QByteArray& bytes,
-                                                   HelperClock::time_point deadline, HelperEnd& end,
+                                                   HelperClock::time_point deadline, ChildEnd& end,
                                                    const std::function<void(pid_t)>& started) {
     // Everything that may fail to allocate comes before the child starts.
     ReplyReader reader;

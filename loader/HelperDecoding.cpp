@@ -1,7 +1,7 @@
-#include "DecoderProcess.h"
+#include "HelperDecoding.h"
 
+#include "ChildRun.h"
 #include "Errors.h"
-#include "HelperRun.h"
 #include "PictureLimits.h"
 #include "ServerConnection.h"
 
@@ -64,7 +64,7 @@ int Reap(pid_t pid, HelperClock::time_point deadline, bool& outOfTime) {
 }
 
 // One helper of its own for the picture, started for it and ended with it.
-HelperEnd RunHelper(const std::string& path, PictureFormat format, const QByteArray& bytes) {
+ChildEnd RunHelper(const std::string& path, PictureFormat format, const QByteArray& bytes) {
     const HelperClock::time_point deadline =
         HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
     // Everything that may fail to allocate comes before the helper starts, so that nothing
@@ -87,7 +87,7 @@ HelperEnd RunHelper(const std::string& path, PictureFormat format, const QByteAr
     reply[1].Close();
     if (spawned != 0) throw FileOpenError(path);
 
-    HelperEnd end;
+    ChildEnd end;
     ReadReply(reply[0].get(), deadline, reader, end);
     reply[0].Close();
     if (end.outOfTime || end.unwanted) kill(pid, SIGKILL);
@@ -97,14 +97,14 @@ HelperEnd RunHelper(const std::string& path, PictureFormat format, const QByteAr
 }
 
 // Through the decoding server when it can take the picture; nothing when it cannot.
-std::optional<HelperEnd> RunInServer(const std::string& path, PictureFormat format,
+std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat format,
                                      const QByteArray& bytes) {
     Server& server = TheServer();
     const std::lock_guard<std::mutex> hold(server.lock);
     if (!server.used) return std::nullopt;
     const HelperClock::time_point deadline =
         HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
-    HelperEnd end;
+    ChildEnd end;
     const auto started = [&](pid_t child) {
         if (server.childStarted) server.childStarted(server.connection.Pid(), child);
     };
@@ -146,10 +146,10 @@ QImage DecodeInHelper(PictureFormat format, const QByteArray& bytes) {
     // A JPEG's own helper starts quickly; the other kinds' helper loads many libraries, which
     // the server has loaded once. Should it be unable to take the picture, a helper of the
     // picture's own does.
-    std::optional<HelperEnd> end;
+    std::optional<ChildEnd> end;
     if (helper == DecoderHelper::Pictures) end = RunInServer(path, format, bytes);
     if (!end) end = RunHelper(path, format, bytes);
-    return JudgeHelperEnd(format, *end);
+    return JudgeChildEnd(format, *end);
 }
 
 void StartDecodingServer() {

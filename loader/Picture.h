@@ -1,5 +1,7 @@
 #pragma once
 
+// The picture a panel shows (TPicture), and the picture kinds the loader knows.
+
 #include "Bitmap.h"
 
 #include <QImage>
@@ -31,7 +33,7 @@ public:
     // ("JPEG error #%d", "Icon image is not valid", "Metafile is not valid"), or
     // OutOfMemoryError for a picture beyond the bitmap limits. A path starting with ":" names
     // a Qt resource. JPEG, icon and metafile pictures are decoded in a helper process under
-    // limits (DecoderProcess.h): a helper that fails gives the kind's error, one stopped by a
+    // limits (HelperDecoding.h): a child that fails gives the kind's error, one stopped by a
     // limit OutOfMemoryError, and FileOpenError names the helper when it cannot be started.
     void LoadFromFile(const std::string& path);
 

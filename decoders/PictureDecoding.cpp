@@ -2,8 +2,7 @@
 
 #include "Errors.h"
 #include "IconDecoder.h"
-#include "JpegDecoder.h"
-#include "PictureReply.h"
+#include "ImageReply.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,20 +11,10 @@
 
 namespace {
 
-constexpr struct {
-    PictureFormat format;
-    const char* name;
-} kNames[] = {
-    {PictureFormat::Jpeg, "jpeg"},
-    {PictureFormat::Icon, "icon"},
-    {PictureFormat::Wmf, "wmf"},
-    {PictureFormat::Emf, "emf"},
-};
-
 QImage Decode(PictureFormat format, const QByteArray& bytes,
               const std::function<void(const MetafileSvg&)>& beforeRender) {
     switch (format) {
-    case PictureFormat::Jpeg: break;  // written by WriteJpegReply, without a QImage
+    case PictureFormat::Jpeg: break;  // the JPEG helper's work (JpegDecoder.h), not this one's
     case PictureFormat::Icon: return DecodeIcon(bytes);
     case PictureFormat::Wmf:
     case PictureFormat::Emf: {
@@ -39,18 +28,6 @@ QImage Decode(PictureFormat format, const QByteArray& bytes,
 
 }  // namespace
 
-const char* FormatName(PictureFormat format) {
-    for (const auto& entry : kNames)
-        if (entry.format == format) return entry.name;
-    return "";
-}
-
-std::optional<PictureFormat> FormatFromName(std::string_view name) {
-    for (const auto& entry : kNames)
-        if (name == entry.name) return entry.format;
-    return std::nullopt;
-}
-
 void PrepareDecoders() {
     QBuffer nothing;
     nothing.open(QIODevice::ReadOnly);
@@ -58,21 +35,9 @@ void PrepareDecoders() {
     reader.canRead();
 }
 
-uint8_t FormatNumber(PictureFormat format) { return static_cast<uint8_t>(format); }
-
-std::optional<PictureFormat> FormatFromNumber(uint8_t number) {
-    for (const auto& entry : kNames)
-        if (number == FormatNumber(entry.format)) return entry.format;
-    return std::nullopt;
-}
-
 bool DecodeToReply(PictureFormat format, const QByteArray& bytes,
-                   const std::function<bool(const char*, size_t)>& write,
+                   const ReplyWrite& write,
                    const std::function<void(const MetafileSvg&)>& beforeRender) {
-    // The same code as the JPEG helper's, so that the fuzz target and this helper run it too.
-    if (format == PictureFormat::Jpeg)
-        return WriteJpegReply(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                              static_cast<size_t>(bytes.size()), write);
     ReplyStatus status = ReplyStatus::Invalid;
     try {
         const QImage decoded = Decode(format, bytes, beforeRender);

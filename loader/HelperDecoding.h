@@ -1,6 +1,12 @@
 #pragma once
 
-#include "PictureDecoding.h"
+// The picture loader's side of the helper processes that decode a JPEG, icon or metafile
+// picture: a process of its own for each picture, limited in CPU time and address space (see
+// PictureLimits.h), its reply checked before anything of it is used. A JPEG goes to a helper
+// started for it; an icon or metafile to a fresh child of the decoding server, parcept-decode
+// started once (DecoderServer.h), or to a helper started for it when the server cannot take it.
+
+#include "PictureFormat.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -9,12 +15,6 @@
 #include <string>
 
 #include <sys/types.h>
-
-// The picture loader's side of the helper processes that decode a JPEG, icon or metafile
-// picture: a process of its own for each picture, limited in CPU time and address space (see
-// PictureLimits.h), its reply checked before anything of it is used. A JPEG goes to a helper
-// started for it; an icon or metafile to a fresh child of the decoding server, parcept-decode
-// started once (DecoderServer.h), or to a helper started for it when the server cannot take it.
 
 // The two helper programs: parcept-decode-jpeg, which links no Qt and so starts quickly, for
 // JPEG files, and parcept-decode, with Qt and the metafile libraries, for the other kinds.

@@ -1,11 +1,13 @@
 #pragma once
 
+// The header of a decoding child's reply: the one definition of its bytes, which the child
+// writes (decoders/ReplyWriter.h) and the loader reads (loader/ReplyReader.h).
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
-// What a decoding helper sends back for one picture over its standard output. A reply is a
-// header of kReplyHeaderBytes (all numbers little-endian):
+// A child sends back one reply for one picture over its standard output. A reply is a header of
+// kReplyHeaderBytes (all numbers little-endian):
 //
 //   0  "PCDR"      4 bytes
 //   4  status      1 byte: 0 a picture, 1 not a valid picture of its kind, 2 out of memory
@@ -17,15 +19,13 @@
 //
 // and, for a picture, its rows from the top, each exactly width times the layout's bytes a
 // pixel long. A picture of no pixels has width, height and layout 0. Nothing follows.
-//
-// This half is plain C++, so that a helper that links no Qt (parcept-decode-jpeg) can write a
-// reply; the loader's reader and the writer of a QImage are in PictureReply.h.
 
 inline constexpr size_t kReplyHeaderBytes = 20;
 
 enum class ReplyStatus : uint8_t { Picture = 0, Invalid = 1, OutOfMemory = 2 };
 
-// The pixel layouts a reply may carry, with the QImage format each one is read into.
+// The pixel layouts a reply may carry, with the QImage format each one is read into
+// (ReplyImage.h).
 enum class ReplyLayout : uint8_t {
     None = 0,
     Grey8 = 1,                // QImage::Format_Grayscale8
@@ -38,18 +38,19 @@ enum class ReplyLayout : uint8_t {
 // Bytes a pixel of `layout` takes; 0 for None and for a value that is not a layout.
 size_t ReplyBytesPerPixel(ReplyLayout layout);
 
-// Takes the next bytes of a reply; false when they cannot be sent (nothing more is sent then).
-using ReplyWrite = std::function<bool(const char*, size_t)>;
+// The fields of a header as they stand in its bytes, status and layout not yet checked
+// against their enumerations.
+struct ReplyHeaderFields {
+    uint8_t status = 0;
+    uint8_t layout = 0;
+    int32_t code = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
 
-// Writes the header of a reply into `header`.
+// Writes a header into `header`.
 void PutReplyHeader(unsigned char (&header)[kReplyHeaderBytes], ReplyStatus status,
                     ReplyLayout layout, int32_t code, uint32_t width, uint32_t height);
 
-// Sends the reply of an error (Invalid with the library's code, or OutOfMemory with 0).
-bool WriteErrorReply(ReplyStatus status, int32_t code, const ReplyWrite& write);
-
-// Sends the reply of a picture: the header, then `height` rows of `width` pixels of `layout`,
-// the first at `rows` and each next one `stride` bytes further on. A picture of no pixels
-// (width or height 0) sends the header of one with layout None.
-bool WritePictureRows(ReplyLayout layout, uint32_t width, uint32_t height,
-                      const unsigned char* rows, size_t stride, const ReplyWrite& write);
+// Reads a header's fields; false when its magic or its zero bytes are not ours.
+bool ReadReplyHeader(const unsigned char (&header)[kReplyHeaderBytes], ReplyHeaderFields& fields);

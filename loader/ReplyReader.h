@@ -1,6 +1,9 @@
 #pragma once
 
-#include "ReplyWriter.h"
+// The loader's reading of a decoding child's reply (its bytes are laid out in
+// protocol/ReplyHeader.h), which trusts nothing the child sends.
+
+#include "ReplyHeader.h"
 
 #include <QImage>
 
@@ -8,26 +11,12 @@
 #include <cstdint>
 #include <optional>
 
-// The reply of a decoding helper (its layout is described in ReplyWriter.h): the helper's
-// writing of a QImage, and the loader's reading of a reply into one.
-
 // One decoded reply.
 struct PictureReply {
     ReplyStatus status = ReplyStatus::Invalid;
     int32_t code = 0;
     QImage image;  // a picture's pixels (null for a picture of no pixels and for errors)
 };
-
-// --- the helper's side ----------------------------------------------------------------------
-
-// The picture in a layout a reply can carry (converted when its own is not one of them).
-QImage InReplyLayout(const QImage& image);
-
-// Sends the reply of a picture through `write`, header first, then row after row; `write`
-// returns false when it cannot go on, and so does this. `image` must be in a reply layout.
-bool WritePictureReply(const QImage& image, const ReplyWrite& write);
-
-// --- the loader's side ----------------------------------------------------------------------
 
 // Takes a reply in pieces, as they arrive, and trusts nothing in it: the header must be one
 // this program writes, a picture must fit the picture limits, premultiplied pixels must be
@@ -38,7 +27,7 @@ public:
     // the loader cannot hold the picture it announces (Finish then says which).
     bool Feed(const char* data, size_t size);
 
-    // After the helper's output has ended: the reply, or nothing when it was malformed or
+    // After the child's output has ended: the reply, or nothing when it was malformed or
     // incomplete. A picture too large for the loader's memory becomes an out-of-memory reply.
     std::optional<PictureReply> Finish();
 

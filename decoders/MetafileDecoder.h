@@ -1,16 +1,15 @@
 #pragma once
 
+// The metafile decoders of parcept-decode's children. Windows metafiles are drawn by turning
+// them into SVG (libwmf for WMF, libemf2svg for EMF) and rendering that at the picture's own
+// size, on a transparent background. Every function here throws InvalidGraphicError ("Metafile is not valid") for a file that cannot be read,
+// and OutOfMemoryError for a picture larger than the bitmap limits.
+
+#include "PictureErrors.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
-
-// Windows metafiles are drawn by turning them into SVG (libwmf for WMF, libemf2svg for EMF)
-// and rendering that at the picture's own size, on a transparent background. Every function
-// here throws InvalidGraphicError ("Metafile is not valid") for a file that cannot be read,
-// and OutOfMemoryError for a picture larger than the bitmap limits.
-
-// The error of a metafile that cannot be read.
-inline constexpr const char* kInvalidMetafileText = "Metafile is not valid";
 
 // A metafile turned into SVG, with the size it is to be drawn at.
 struct MetafileSvg {

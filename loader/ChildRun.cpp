@@ -1,9 +1,7 @@
-#include "HelperRun.h"
+#include "ChildRun.h"
 
 #include "Errors.h"
-#include "IconDecoder.h"
-#include "JpegDecoder.h"
-#include "MetafileDecoder.h"
+#include "PictureErrors.h"
 
 #include <cerrno>
 #include <vector>
@@ -78,7 +76,7 @@ void ReplyPipe(Descriptor (&ends)[2]) {
     ends[1] = Descriptor(fds[1]);
 }
 
-void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, HelperEnd& end) {
+void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, ChildEnd& end) {
     std::vector<char> chunk(size_t{1} << 16);
     fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
     for (;;) {
@@ -102,7 +100,7 @@ void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader
     }
 }
 
-QImage JudgeHelperEnd(PictureFormat format, HelperEnd& end) {
+QImage JudgeChildEnd(PictureFormat format, ChildEnd& end) {
     if (end.outOfTime) throw OutOfMemoryError();
     // A picture the loader could not make room for.
     if (end.unwanted && end.reply && end.reply->status == ReplyStatus::OutOfMemory)

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
-#include <sys/types.h>
-
 // How the picture loader talks to parcept-decode started as a decoding server ("serve"). They
 // share a Unix socket of packets (SOCK_SEQPACKET), the server's end at kServerSocketFd. Each
 // packet is one ServerMessage with at most two descriptors beside it:
@@ -17,6 +13,10 @@
 //
 // One picture at a time: the loader sends the next Decode only after Ended. The server never
 // reads the picture; only the child, which limits itself first, does.
+
+#include <cstdint>
+
+#include <sys/types.h>
 
 inline constexpr int kServerSocketFd = 3;
 
