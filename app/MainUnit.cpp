@@ -2,10 +2,8 @@
 
 #include "AboutMain.h"
 #include "Application.h"
-#include "BuildFailure.h"
 #include "DecisionForm.h"
 #include "Errors.h"
-#include "FileError.h"
 #include "Fonts.h"
 #include "GroupBoxFrame.h"
 #include "ImageVectors.h"
@@ -336,21 +334,16 @@ void TForm1::CreateNetClick() {
     const std::unique_ptr<ProgressReporter> progress =
         dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));
     NetParams built;
-    size_t reported = 0;
     try {
-        built = BuildNet(entries, *Net, [&progress, &reported](size_t done, size_t total) {
-            reported = done;
+        // A picture that fails comes out as an error that names it (ListedPictureError), so that
+        // in a long list the box says which one.
+        built = BuildNet(entries, *Net, [&progress](size_t done, size_t total) {
             return progress->Step(done, total);
         });
     } catch (const BuildCancelledError&) {
         // Like a build that fails: the window stays stale and the report stays as it was.
         dialogs_->ShowMessageBox(kCancelledText);
         return;
-    } catch (const std::exception& e) {
-        // In a long list the box must say which picture failed.
-        if (const std::optional<size_t> failed = FailedPicture(reported, entries.size(), e))
-            throw FileError::About(entries[*failed], e);
-        throw;
     }
     builtEntries_ = std::make_shared<const std::vector<std::string>>(entries);
     ui.Memo->clear();

@@ -1,6 +1,5 @@
 #include "Evaluation.h"
 
-#include "BuildFailure.h"
 #include "Errors.h"
 #include "FileError.h"
 #include "Noise.h"
@@ -29,17 +28,10 @@ void Evaluator::Build(const TStrings& entries, const ReadProgress& progress) {
     const size_t n = entries.size();
     // Refused before the first picture is read, as the window does.
     CheckPictureCount(n);
-    size_t reported = 0;
-    NetParams built;
-    try {
-        built = BuildNet(entries, net_, [&progress, &reported](size_t done, size_t total) {
-            reported = done;
-            return !progress || progress(done, total);
-        });
-    } catch (const std::exception& e) {
-        if (const std::optional<size_t> failed = FailedPicture(reported, n, e)) throw FileError::About(entries[*failed], e);
-        throw;
-    }
+    // A picture that fails comes out as an error that names it (ListedPictureError).
+    const NetParams built = BuildNet(entries, net_, [&progress](size_t done, size_t total) {
+        return !progress || progress(done, total);
+    });
     if (net_.Modified()) net_.BuildCodes();
 
     std::vector<TBitmap> pictures(n);

@@ -2,6 +2,7 @@
 
 #include "BmpReader.h"
 #include "Errors.h"
+#include "FileError.h"
 #include "Messages.h"
 #include "PixelStep.h"
 
@@ -38,6 +39,17 @@ void FillVector(const TBitmap& bm, int step, Element* out, int64_t length) {
     }
 }
 
+// What `read` gives of picture `index`; any error it meets comes out as a ListedPictureError
+// naming that picture.
+template <class Read>
+auto ReadPicture(const TStrings& list, size_t index, Read read) {
+    try {
+        return read(list[index]);
+    } catch (const std::exception& e) {
+        throw ListedPictureError::About(index, list[index], e);
+    }
+}
+
 void Report(const ReadProgress& progress, size_t done, size_t total) {
     if (progress && !progress(done, total)) throw BuildCancelledError();
 }
@@ -55,7 +67,8 @@ void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& height
     for (size_t i = 0; i < list.size(); ++i) {
         // Every file is checked as a load checks it, but its pixels are not kept: the second
         // pass reads them straight into the store.
-        const BmpShape bm = BmpReader::ReadShape(list[i]);
+        const BmpShape bm =
+            ReadPicture(list, i, [](const std::string& path) { return BmpReader::ReadShape(path); });
         if (i == 0) {
             height = bm.height + 1;
             width = bm.width + 1;
@@ -83,7 +96,7 @@ void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
     Net.ReserveImages(static_cast<int32_t>(std::min<size_t>(list.size(), TArrayList::kCapacity)));
     TBitmap bm;
     for (size_t i = 0; i < list.size(); ++i) {
-        bm.LoadFromFile(list[i]);
+        ReadPicture(list, i, [&bm](const std::string& path) { bm.LoadFromFile(path); });
         const int step = PixelStep(bm.PixelFormat());
         if (step == 0) {
             ShowMessage(std::string("GetDateFromImages - Используется изображение неописанного формата:") +

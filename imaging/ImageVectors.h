@@ -18,12 +18,14 @@ using ReadProgress = std::function<bool(size_t done, size_t total)>;
 
 // Reads every listed bitmap once and gives the network's parameters: N = widthBound x
 // heightBound, Q = 2000, and the two bounds (as a rule one more than the largest dimension).
-// A file that cannot be loaded raises the platform's error and nothing is written.
+// A file that cannot be loaded raises a ListedPictureError (the platform's error, the picture's
+// path and its place in the list) and nothing is written.
 void CalcNetParams(const TStrings& list, int32_t& N, int32_t& Q, int32_t& heightBound,
                    int32_t& widthBound, const ReadProgress& progress = {});
 
 // Reads every listed bitmap again and stores one vector of N elements per entry in `Net`,
-// in list order, so that entry i becomes stored picture i.
+// in list order, so that entry i becomes stored picture i. A file that cannot be loaded raises a
+// ListedPictureError; the pictures before it stay stored.
 void GetDateFromImages(const TStrings& list, TPrecKelv& Net, int32_t N,
                        const ReadProgress& progress = {});
 

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <string>
@@ -25,4 +26,21 @@ public:
 
 private:
     std::string path_;
+};
+
+// An error met on one picture of a list that is read in order (a build of the network): the
+// FileError of that picture, and its place in the list, counted from 0.
+class ListedPictureError : public FileError {
+public:
+    ListedPictureError(const FileError& error, size_t index) : FileError(error), index_(index) {}
+
+    // The error `cause` met on picture `index`, whose file is `path`.
+    static ListedPictureError About(size_t index, const std::string& path, const std::exception& cause) {
+        return ListedPictureError(FileError::About(path, cause), index);
+    }
+
+    size_t Index() const { return index_; }
+
+private:
+    size_t index_;
 };

@@ -2,6 +2,7 @@
 
 #include "BmpWriter.h"
 #include "Errors.h"
+#include "FileError.h"
 #include "MessageRecorder.h"
 #include "TempDir.h"
 
@@ -103,8 +104,10 @@ TEST_F(ImageVectorsTest, MissingFileStopsWithTheLoadersErrorAndKeepsWhatCameBefo
     try {
         CalcNetParams(list, N, Q, hb, wb);
         FAIL() << "no error";
-    } catch (const FileOpenError& e) {
+    } catch (const ListedPictureError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.File("missing.bmp"));
+        EXPECT_EQ(e.Path(), dir.File("missing.bmp"));
+        EXPECT_EQ(e.Index(), 2u);
     }
     EXPECT_EQ(N, -1);
     EXPECT_EQ(Q, -1);
@@ -113,7 +116,13 @@ TEST_F(ImageVectorsTest, MissingFileStopsWithTheLoadersErrorAndKeepsWhatCameBefo
 
     TPrecKelv net;
     net.SetParams(16, 2000, -100);
-    EXPECT_THROW(GetDateFromImages(list, net, 16), FileOpenError);
+    try {
+        GetDateFromImages(list, net, 16);
+        FAIL() << "no error";
+    } catch (const ListedPictureError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.File("missing.bmp"));
+        EXPECT_EQ(e.Index(), 2u);
+    }
     EXPECT_EQ(net.Data().Count(), 2);
 }
 
