@@ -3,22 +3,25 @@
 #include "DecisionText.h"
 #include "Fonts.h"
 #include "Picture.h"
+#include "VoteChart.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QKeySequence>
 #include <QLabel>
-#include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
-#include <QValueAxis>
+#include <QSettings>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,16 +29,16 @@
 
 namespace {
 
-// The answer and its winning digits; the chosen picture.
-const QColor kAnswerColour(0xe6, 0x51, 0x00);
-const QColor kChosenColour(0x2e, 0x7d, 0x32);
-const QColor kBarColour(0x7f, 0x9f, 0xcf);
+// The answer and its winning digits; the chosen picture and its digits: the chart's colours.
+const QColor kAnswerColour = TVoteChart::ColourOf(TVoteChart::Role::Answer);
+const QColor kChosenColour = TVoteChart::ColourOf(TVoteChart::Role::Chosen);
 
 // The three large pictures, and the thumbnails.
 constexpr QSize kPanelBox(180, 180);
 constexpr QSize kThumbBox(96, 96);
 constexpr int kCardColumns = 5;
-constexpr int kChartColumns = 2;
+// What the window's frame takes around it at most, where the window system does not say.
+constexpr QMargins kFrameAllowance(8, 32, 8, 8);
 
 // `image` fitted into `box`: a larger one scaled down smoothly, a smaller one enlarged by a
 // whole factor without smoothing, so that its pixels stay sharp squares.
@@ -57,9 +60,21 @@ bool Listed(const TLastSearch& search, int32_t index) {
 QString MatchLine(const TDecision& decision, int32_t k) {
     const size_t at = static_cast<size_t>(k);
     return QStringLiteral("совпадений: %1 из %2\nоценка: %3")
-        .arg(decision.matches[at])
-        .arg(decision.n)
+        .arg(CountText(decision.matches[at]))
+        .arg(CountText(decision.n))
         .arg(ScoreText(decision.scores[at]));
+}
+
+// (N - 1)/Q, the part of a score that every picture has.
+QString ShareText(const TDecision& decision) {
+    return decision.q != 0 ? ScoreText(static_cast<Extended>(decision.n - 1) / decision.q) : QStringLiteral("0");
+}
+
+// What "совпадений" and "оценка" mean, for a tooltip.
+QString MatchTip(const TDecision& decision) {
+    return QStringLiteral("Совпадений — в скольких из N = %1 точек вектора картинка равна входу сети.\n"
+                          "Оценка = совпадения − (N − 1)/Q = совпадения − %2.")
+        .arg(CountText(decision.n), ShareText(decision));
 }
 
 QLabel* PictureLabel(QSize box) {
@@ -93,65 +108,146 @@ QString PositionTitle(const TDecision& decision, size_t j) {
     const int32_t winner = decision.positions[j].winner;
     QString title = QStringLiteral("Разряд %1%2: победила цифра %3").arg(j).arg(which).arg(winner);
     // Its bar has no height: say why it won.
-    if (!VotedFor(decision, j, winner)) title += QStringLiteral("<br>за неё никто не голосовал, её сумма 0");
-    return title + QStringLiteral("<br>голоса получили %1")
+    if (!VotedFor(decision, j, winner)) title += QStringLiteral(" — за неё никто не голосовал, её сумма 0");
+    return title + QStringLiteral("; голоса получили %1")
                        .arg(CountOf(decision.positions[j].voted, QStringLiteral("цифра"), QStringLiteral("цифры"),
                                     QStringLiteral("цифр")));
 }
 
-// The bar chart of code position j's largest bins, the winner in the answer's colour.
-QWidget* PositionChart(const TDecision& decision, size_t j) {
-    const TDecision::Position& position = decision.positions[j];
-    auto* bins = new QBarSet(QStringLiteral("сумма оценок"));
-    bins->setColor(kBarColour);
-    bins->setBorderColor(kBarColour.darker(130));
-    bins->setSelectedColor(kAnswerColour);
-    bins->setLabelColor(Qt::black);
-    QStringList digits;
-    double low = 0;
-    double high = 0;
-    for (size_t i = 0; i < position.largest.size(); ++i) {
-        const TDecision::Bin& bin = position.largest[i];
-        const double sum = static_cast<double>(bin.sum);
-        *bins << sum;
-        low = std::min(low, sum);
-        high = std::max(high, sum);
-        digits << (VotedFor(decision, j, bin.digit) ? QString::number(bin.digit)
-                                                    : QStringLiteral("%1<br>пусто").arg(bin.digit));
-        if (bin.digit == position.winner) bins->selectBar(static_cast<int>(i));
+// A small square of `role`'s colour, for the legend and the tables' headings.
+QPixmap Swatch(TVoteChart::Role role, int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QRect all(0, 0, side, side);
+    if (role == TVoteChart::Role::AnswerAndChosen) {
+        painter.fillRect(QRect(0, 0, side / 2, side), kAnswerColour);
+        painter.fillRect(QRect(side / 2, 0, side - side / 2, side), kChosenColour);
+    } else {
+        painter.fillRect(all, TVoteChart::ColourOf(role));
     }
-    auto* series = new QBarSeries;
-    series->append(bins);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    painter.setPen(TVoteChart::ColourOf(role).darker(140));
+    painter.drawRect(all.adjusted(0, 0, -1, -1));
+    return pixmap;
+}
 
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    chart->setTitle(PositionTitle(decision, j));
-    chart->legend()->hide();
-    // The sums on the bars and the axis read like the window's other numbers (decimal comma).
-    chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    chart->setLocalizeNumbers(true);
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    auto* axisX = new QBarCategoryAxis;
-    axisX->append(digits);
-    axisX->setTitleText(QStringLiteral("цифра"));
-    auto* axisY = new QValueAxis;
-    // Room above the tallest bar (and below the lowest) for its label.
-    const double span = std::max(high - low, 1.0);
-    axisY->setRange(low < 0 ? low - span * 0.15 : 0, high > 0 ? high + span * 0.15 : 0);
-    axisY->applyNiceNumbers();
-    axisY->setTitleText(QStringLiteral("сумма оценок"));
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    series->attachAxis(axisX);
-    series->attachAxis(axisY);
+// A swatch and its words in one row.
+QWidget* Marked(TVoteChart::Role role, const QString& text) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* swatch = new QLabel;
+    const int side = swatch->fontMetrics().height() - 2;
+    swatch->setPixmap(Swatch(role, side));
+    swatch->setFixedSize(side, side);
+    QLabel* label = TextLabel(text);
+    label->setWordWrap(false);
+    layout->addWidget(swatch, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    layout->addWidget(label, 1);
+    return row;
+}
 
-    auto* view = new QChartView(chart);
-    view->setObjectName(QStringLiteral("Vote%1").arg(j));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(440, 290);
-    return view;
+// What digit `digit` is to the search at code position j.
+TVoteChart::Role RoleOf(int32_t digit, int32_t winner, int32_t chosenDigit) {
+    if (digit == winner && digit == chosenDigit) return TVoteChart::Role::AnswerAndChosen;
+    if (digit == winner) return TVoteChart::Role::Answer;
+    if (digit == chosenDigit) return TVoteChart::Role::Chosen;
+    return TVoteChart::Role::Other;
+}
+
+// The chart of code position j: its largest bins, and the chosen picture's bin after a gap
+// when it is not among them.
+TVoteChart* PositionChart(const TDecision& decision, size_t j, int32_t chosen) {
+    const TDecision::Position& position = decision.positions[j];
+    const int32_t chosenDigit = OpenDigitOf(decision, j, chosen);
+    auto bar = [&](int32_t digit, Extended sum) {
+        TVoteChart::Bar b;
+        b.digit = digit;
+        b.value = static_cast<double>(sum);
+        b.valueText = ScoreText(sum);
+        b.role = RoleOf(digit, position.winner, chosenDigit);
+        b.empty = !VotedFor(decision, j, digit);
+        b.tip = QStringLiteral("Цифра %1: сумма оценок %2").arg(digit).arg(b.valueText);
+        if (const TDecision::OpenBin* open = position.Opened(digit))
+            b.tip += QStringLiteral(", за неё голосуют %1")
+                         .arg(CountOf(static_cast<long long>(open->voters.size()), QStringLiteral("эталон"),
+                                      QStringLiteral("эталона"), QStringLiteral("эталонов")));
+        if (b.empty) b.tip += QStringLiteral(" (за неё никто не голосовал)");
+        if (digit == position.winner) b.tip += QStringLiteral("; победила — это цифра ответа");
+        if (digit == chosenDigit) b.tip += QStringLiteral("; цифра выбранной №%1").arg(chosen);
+        return b;
+    };
+    std::vector<TVoteChart::Bar> bars;
+    bool hasWinner = false;
+    bool hasChosen = chosenDigit < 0;
+    for (const TDecision::Bin& bin : position.largest) {
+        bars.push_back(bar(bin.digit, bin.sum));
+        hasWinner = hasWinner || bin.digit == position.winner;
+        hasChosen = hasChosen || bin.digit == chosenDigit;
+    }
+    // Both always show; the winner leads whenever any bins were kept.
+    if (!hasWinner)
+        if (const TDecision::OpenBin* open = position.Opened(position.winner))
+            bars.insert(bars.begin(), bar(open->digit, open->sum));
+    int gap = -1;
+    if (!hasChosen) {
+        const TDecision::OpenBin* open = position.Opened(chosenDigit);
+        if (open->place > static_cast<int64_t>(bars.size()) + 1) gap = static_cast<int>(bars.size());
+        bars.push_back(bar(open->digit, open->sum));
+    }
+    auto* chart = new TVoteChart;
+    chart->setObjectName(QStringLiteral("Vote%1").arg(j));
+    chart->SetBars(std::move(bars), gap);
+    chart->setToolTip(QStringLiteral("Высота столбика — сумма оценок эталонов, у которых в разряде %1 номера "
+                                     "стоит эта цифра. Показаны наибольшие суммы и цифра выбранной.")
+                          .arg(j));
+    return chart;
+}
+
+// Lays its children out in a row while they fit side by side, else one under another.
+class FlowRow : public QWidget {
+public:
+    FlowRow() : layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) { layout_->setContentsMargins(0, 0, 0, 0); }
+    // `stretch` 0: the widget keeps its own size, at the top or left.
+    void Add(QWidget* widget, int stretch) {
+        if (stretch > 0)
+            layout_->addWidget(widget, stretch);
+        else
+            layout_->addWidget(widget, 0, Qt::AlignTop | Qt::AlignLeft);
+        widgets_.push_back(widget);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        int needed = 0;
+        for (const QWidget* w : widgets_) needed += w->minimumSizeHint().width() + layout_->spacing();
+        const auto direction = width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (layout_->direction() != direction) layout_->setDirection(direction);
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QBoxLayout* layout_;
+    std::vector<QWidget*> widgets_;
+};
+
+// A table no larger than its cells, which never scrolls: the window's scroll area does that.
+void FitTable(QTableWidget* table) {
+    table->resizeColumnsToContents();
+    // A text over several columns (which the columns' widths do not count) widens the first.
+    for (int r = 0; r < table->rowCount(); ++r) {
+        const int span = table->columnSpan(r, 0);
+        const QTableWidgetItem* item = table->item(r, 0);
+        if (span <= 1 || !item) continue;
+        int width = 0;
+        for (int c = 0; c < span; ++c) width += table->columnWidth(c);
+        const int needed = table->fontMetrics().horizontalAdvance(item->text()) + 12;
+        if (needed > width) table->setColumnWidth(0, table->columnWidth(0) + needed - width);
+    }
+    table->resizeRowsToContents();
+    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // The hint leaves the last row a pixel short, which would let the table scroll by a row.
+    table->setFixedSize(table->sizeHint() + QSize(0, 2));
 }
 
 }  // namespace
@@ -159,7 +255,10 @@ QWidget* PositionChart(const TDecision& decision, size_t j) {
 TDecisionForm::TDecisionForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Как сеть нашла ответ"));
     setFont(WindowFont(13));
-    resize(1000, 900);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 
     sentence_ = new QLabel;
     sentence_->setObjectName(QStringLiteral("Sentence"));
@@ -184,7 +283,32 @@ TDecisionForm::TDecisionForm(QWidget* parent) : QWidget(parent, Qt::Window) {
                                 "нажмите «Поиск» — здесь появится, как сеть нашла ответ."));
 }
 
-TDecisionForm::~TDecisionForm() = default;
+TDecisionForm::~TDecisionForm() {
+    if (isVisible()) SaveGeometry();
+}
+
+void TDecisionForm::SaveGeometry() const {
+    QSettings().setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+}
+
+void TDecisionForm::Place() {
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1040, 740);
+    // The room for the window itself once its frame is drawn around it.
+    const QRect room = available - kFrameAllowance;
+    const QByteArray saved = QSettings().value(QString::fromLatin1(kGeometryKey)).toByteArray();
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        resize(std::min(1240, room.width()), room.height());
+        move(room.center() - rect().center());
+    }
+    // Where the user left it, when that is still on the screen; else within the screen.
+    QRect g = geometry();
+    if (available.contains(g)) return;
+    g.setSize(g.size().boundedTo(room.size()).expandedTo(minimumSize()));
+    g.moveLeft(std::clamp(g.left(), room.left(), std::max(room.left(), room.right() - g.width() + 1)));
+    g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() - g.height() + 1)));
+    setGeometry(g);
+}
 
 QString TDecisionForm::Sentence() const {
     return sentence_->text();
@@ -214,9 +338,18 @@ void TDecisionForm::ShowNoSearch(const QString& why) {
 }
 
 void TDecisionForm::showEvent(QShowEvent* event) {
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        Place();
+    }
     QWidget::showEvent(event);
     if (stale_) Rebuild();
     if (!pending_.empty()) loader_.start();
+}
+
+void TDecisionForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) SaveGeometry();
 }
 
 void TDecisionForm::Rebuild() {
@@ -234,12 +367,14 @@ void TDecisionForm::Rebuild() {
         return;
     }
     const TLastSearch& search = *search_;
-    sentence_->setText(OutcomeSentence(search.decision, search.chosen, search.entries ? search.entries->size() : 0));
+    sentence_->setText(OutcomeSentence(search.decision, search.chosen, search.entries ? search.entries->size() : 0,
+                                       search.origin));
 
+    // The vote before the likeness: it is what decided.
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(MakePictures());
-    layout->addWidget(MakeAlike());
     layout->addWidget(MakeVote());
+    layout->addWidget(MakeAlike());
     layout->addStretch(1);
     if (isVisible() && !pending_.empty()) loader_.start();
 }
@@ -273,7 +408,8 @@ QWidget* TDecisionForm::MakePictures() {
         caption->setText(QStringLiteral("Шум наложен на пустую картинку: вход сети — одни нули."));
     } else {
         picture->setPixmap(QPixmap::fromImage(FitInto(search.query, kPanelBox)));
-        caption->setText(QStringLiteral("картинка с шумом, по которой искала сеть (%1×%2)")
+        caption->setText(QStringLiteral("%1\nпо ней искала сеть (%2×%3)")
+                             .arg(OriginText(search.origin))
                              .arg(search.query.width())
                              .arg(search.query.height()));
     }
@@ -282,6 +418,7 @@ QWidget* TDecisionForm::MakePictures() {
     if (Listed(search, decision.index)) {
         MarkFrame(picture, QStringLiteral("FoundPicture"), kAnswerColour);
         caption->setText(QStringLiteral("№%1\n").arg(decision.index) + MatchLine(decision, decision.index));
+        caption->setToolTip(MatchTip(decision));
         Want(decision.index, picture, kPanelBox);
     } else {
         picture->setText(QStringLiteral("нет такой\nфотографии"));
@@ -293,6 +430,7 @@ QWidget* TDecisionForm::MakePictures() {
     if (Listed(search, search.chosen)) {
         MarkFrame(picture, QStringLiteral("ChosenPicture"), kChosenColour);
         caption->setText(QStringLiteral("№%1\n").arg(search.chosen) + MatchLine(decision, search.chosen));
+        caption->setToolTip(MatchTip(decision));
         Want(search.chosen, picture, kPanelBox);
     } else {
         picture->setText(QStringLiteral("нет в списке"));
@@ -344,6 +482,7 @@ void TDecisionForm::AddCards(int count) {
         else if (found) words += QStringLiteral("\nответ сети");
         else if (chosen) words += QStringLiteral("\nвыбрана");
         text->setText(words);
+        text->setToolTip(MatchTip(decision));
         if (found || chosen) {
             card->setStyleSheet(QStringLiteral("QFrame#AlikeCard { border: 3px solid %1; border-radius: 4px; }")
                                     .arg((chosen ? kChosenColour : kAnswerColour).name()));
@@ -361,8 +500,7 @@ void TDecisionForm::AddCards(int count) {
                                        "— меньший номер первым). Оценка — совпадения минус (N − 1)/Q = %3.")
                             .arg(shown_)
                             .arg(total)
-                            .arg(decision.q != 0 ? ScoreText(static_cast<Extended>(decision.n - 1) / decision.q)
-                                                 : QStringLiteral("0")));
+                            .arg(ShareText(decision)));
     const int next = shown_ < kSecondShown ? kSecondShown : kMostShown;
     more_->setText(QStringLiteral("Показать больше (%1)").arg(std::min(next, limit)));
     more_->setVisible(shown_ < limit);
@@ -374,26 +512,210 @@ void TDecisionForm::ShowMore() {
 }
 
 QWidget* TDecisionForm::MakeVote() {
-    const TDecision& decision = search_->decision;
+    const TLastSearch& search = *search_;
+    const TDecision& decision = search.decision;
     auto* box = new QGroupBox(QStringLiteral("Голосование по разрядам"));
     auto* layout = new QVBoxLayout(box);
-    layout->addWidget(TextLabel(
-        QStringLiteral("Номер каждого эталона записан цифрами по основанию %1. В каждом разряде эталон "
-                       "добавляет свою оценку к сумме цифры своего номера; побеждает цифра с наибольшей "
-                       "суммой (при равенстве — меньшая), и цифры-победители вместе дают ответ. Ниже — "
-                       "наибольшие суммы каждого разряда, победитель выделен цветом.")
-            .arg(decision.q)));
+
+    // Every quantity the sums are made of, once, where the vote begins.
+    QString size = QStringLiteral("N = %1 — длина вектора каждой картинки").arg(CountText(decision.n));
+    if (search.widthBound > 0 && search.heightBound > 0)
+        size += QStringLiteral(" (%1 × %2, по самой большой картинке списка)")
+                    .arg(CountText(search.widthBound), CountText(search.heightBound));
+    size += QStringLiteral(". Картинка занимает первые «ширина × высота» точек, остальные — нули, поэтому у двух "
+                           "совсем разных картинок совпадают все нули дополнения");
+    if (!search.query.isNull()) {
+        const long long own = static_cast<long long>(search.query.width()) * search.query.height();
+        if (own < decision.n)
+            size += QStringLiteral(" (у входа их %1 − %2×%3 = %4)")
+                        .arg(CountText(decision.n))
+                        .arg(search.query.width())
+                        .arg(search.query.height())
+                        .arg(CountText(decision.n - own));
+    }
+    size += QStringLiteral(" и точки одного цвета, например фона.");
+    QLabel* sizeLine = TextLabel(size);
+    sizeLine->setObjectName(QStringLiteral("ExplainN"));
+    // Built by pieces: a figure right after %1 would be read as part of the placeholder.
+    const QString q = QString::number(decision.q);
+    const QString powers = decision.positions.size() >= 3
+                               ? QStringLiteral("d₀ + d₁×") + q + QStringLiteral(" + d₂×") + q + QStringLiteral("² + …")
+                               : QStringLiteral("d₀ + d₁×") + q;
+    QLabel* baseLine = TextLabel(
+        QStringLiteral("Q = %1 — основание, по которому записаны номера эталонов: номер = %2, каждая цифра dⱼ "
+                       "от 0 до %3. В каждом разряде j у каждой цифры своя сумма.")
+            .arg(decision.q)
+            .arg(powers)
+            .arg(static_cast<long long>(decision.q) - 1));
+    baseLine->setObjectName(QStringLiteral("ExplainQ"));
+    QLabel* scoreLine = TextLabel(
+        QStringLiteral("Оценка эталона = совпадения − (N − 1)/Q = совпадения − %1. В каждом разряде эталон "
+                       "добавляет оценку к сумме цифры своего номера; побеждает цифра с наибольшей суммой (при "
+                       "равенстве — меньшая), и цифры-победители вместе дают ответ.")
+            .arg(ShareText(decision)));
+    scoreLine->setObjectName(QStringLiteral("ExplainScore"));
+    for (QLabel* line : {sizeLine, baseLine, scoreLine}) layout->addWidget(line);
+
     QLabel* digits = TextLabel(QStringLiteral("Цифры ответа от младшего разряда к старшему: ") + DigitsText(decision));
     digits->setObjectName(QStringLiteral("Digits"));
+    digits->setToolTip(QStringLiteral("Цифра разряда j весит %1 в степени j.").arg(decision.q));
     QFont bold = digits->font();
     bold.setBold(true);
     digits->setFont(bold);
     layout->addWidget(digits);
-    auto* charts = new QGridLayout;
-    for (size_t j = 0; j < decision.positions.size(); ++j)
-        charts->addWidget(PositionChart(decision, j), static_cast<int>(j) / kChartColumns,
-                          static_cast<int>(j) % kChartColumns);
-    layout->addLayout(charts);
+
+    // What the colours of the bars and tables mean.
+    auto* legend = new QWidget;
+    auto* keys = new QHBoxLayout(legend);
+    keys->setContentsMargins(0, 0, 0, 0);
+    keys->addWidget(Marked(TVoteChart::Role::Answer, QStringLiteral("цифра ответа (победила)")));
+    if (Listed(search, search.chosen)) {
+        keys->addWidget(Marked(TVoteChart::Role::Chosen, QStringLiteral("цифра выбранной №%1").arg(search.chosen)));
+        keys->addWidget(Marked(TVoteChart::Role::AnswerAndChosen, QStringLiteral("и то и другое")));
+    }
+    keys->addWidget(Marked(TVoteChart::Role::Other, QStringLiteral("другие цифры с наибольшими суммами")));
+    keys->addStretch(1);
+    layout->addWidget(legend);
+
+    for (size_t j = 0; j < decision.positions.size(); ++j) layout->addWidget(MakePosition(j));
+    return box;
+}
+
+QWidget* TDecisionForm::MakePosition(size_t j) {
+    const TLastSearch& search = *search_;
+    const TDecision& decision = search.decision;
+    const TDecision::Position& position = decision.positions[j];
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("Position%1").arg(j));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(frame);
+
+    QLabel* title = TextLabel(PositionTitle(decision, j));
+    title->setObjectName(QStringLiteral("PositionTitle%1").arg(j));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    const QString sentence = PositionSentence(decision, j, search.chosen);
+    if (!sentence.isEmpty()) {
+        QLabel* words = TextLabel(sentence);
+        words->setObjectName(QStringLiteral("PositionSentence%1").arg(j));
+        layout->addWidget(words);
+    }
+
+    auto* row = new FlowRow;
+    auto* left = new QWidget;
+    auto* chartColumn = new QVBoxLayout(left);
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    TVoteChart* chart = PositionChart(decision, j, search.chosen);
+    chartColumn->addWidget(chart);
+    const QString note = PlaceNote(decision, j, search.chosen, position.largest.size());
+    if (!note.isEmpty()) {
+        QLabel* place = TextLabel(note);
+        place->setObjectName(QStringLiteral("PlaceNote%1").arg(j));
+        chartColumn->addWidget(place);
+    }
+    row->Add(left, 1);
+    row->Add(MakeBinTable(j, position.winner), 0);
+    const int32_t chosenDigit = OpenDigitOf(decision, j, search.chosen);
+    if (chosenDigit >= 0 && chosenDigit != position.winner) row->Add(MakeBinTable(j, chosenDigit), 0);
+    layout->addWidget(row);
+    return frame;
+}
+
+QWidget* TDecisionForm::MakeBinTable(size_t j, int32_t digit) {
+    const TLastSearch& search = *search_;
+    const TDecision& decision = search.decision;
+    const int32_t winner = decision.positions[j].winner;
+    const int32_t chosenDigit = OpenDigitOf(decision, j, search.chosen);
+    const std::optional<BinListing> bin = ListBin(decision, j, digit, kVotersListed);
+
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const TVoteChart::Role role = RoleOf(digit, winner, chosenDigit);
+    // Short enough to stand on one line over the table.
+    QString heading = QStringLiteral("За цифру %1").arg(digit);
+    if (role == TVoteChart::Role::AnswerAndChosen)
+        heading += QStringLiteral(" (победила, у выбранной №%1):").arg(search.chosen);
+    else if (role == TVoteChart::Role::Answer)
+        heading += QStringLiteral(" (победила):");
+    else
+        heading += QStringLiteral(" (у выбранной №%1):").arg(search.chosen);
+    layout->addWidget(Marked(role, heading));
+
+    auto* table = new QTableWidget;
+    table->setObjectName(QStringLiteral("Bin%1_%2").arg(j).arg(digit));
+    table->setColumnCount(3);
+    const QStringList headers{QStringLiteral("Эталон"), QStringLiteral("Совпадений"), QStringLiteral("Оценка")};
+    const QStringList tips{QStringLiteral("Номер эталона, у которого в разряде %1 стоит цифра %2").arg(j).arg(digit),
+                           QStringLiteral("В скольких из N = %1 точек эталон равен входу").arg(CountText(decision.n)),
+                           QStringLiteral("Совпадения − (N − 1)/Q = совпадения − %1; её эталон и добавил к сумме")
+                               .arg(ShareText(decision))};
+    for (int c = 0; c < 3; ++c) {
+        auto* item = new QTableWidgetItem(headers[c]);
+        item->setToolTip(tips[c]);
+        table->setHorizontalHeaderItem(c, item);
+    }
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
+
+    auto cell = [table](int r, int c, const QString& text, Qt::Alignment align) {
+        auto* item = new QTableWidgetItem(text);
+        item->setTextAlignment(align | Qt::AlignVCenter);
+        table->setItem(r, c, item);
+        return item;
+    };
+    if (bin) {
+        const int rows = static_cast<int>(bin->shown.size()) + (bin->more > 0 ? 1 : 0) + 1;
+        table->setRowCount(rows);
+        int r = 0;
+        for (const int32_t k : bin->shown) {
+            QString name = QStringLiteral("№%1").arg(k);
+            if (k == decision.index && k == search.chosen) name += QStringLiteral(" (ответ, выбранная)");
+            else if (k == decision.index) name += QStringLiteral(" (ответ)");
+            else if (k == search.chosen) name += QStringLiteral(" (выбранная)");
+            QTableWidgetItem* first = cell(r, 0, name, Qt::AlignLeft);
+            cell(r, 1, CountText(decision.matches[static_cast<size_t>(k)]), Qt::AlignRight);
+            cell(r, 2, ScoreText(decision.scores[static_cast<size_t>(k)]), Qt::AlignRight);
+            if (k == decision.index || k == search.chosen) {
+                QFont font = first->font();
+                font.setBold(true);
+                first->setFont(font);
+                first->setForeground(k == search.chosen ? kChosenColour : kAnswerColour);
+            }
+            ++r;
+        }
+        if (bin->more > 0) {
+            cell(r, 0,
+                 QStringLiteral("и ещё %1, их оценки не больше")
+                     .arg(CountOf(static_cast<long long>(bin->more), QStringLiteral("эталон"),
+                                  QStringLiteral("эталона"), QStringLiteral("эталонов"))),
+                 Qt::AlignLeft);
+            table->setSpan(r, 0, 1, 3);
+            ++r;
+        }
+        QTableWidgetItem* total =
+            cell(r, 0,
+                 QStringLiteral("Сумма (%1)").arg(CountOf(static_cast<long long>(bin->voters), QStringLiteral("эталон"),
+                                                          QStringLiteral("эталона"), QStringLiteral("эталонов"))),
+                 Qt::AlignLeft);
+        table->setSpan(r, 0, 1, 2);
+        QTableWidgetItem* sum = cell(r, 2, ScoreText(bin->sum), Qt::AlignRight);
+        QFont font = total->font();
+        font.setBold(true);
+        total->setFont(font);
+        sum->setFont(font);
+        sum->setToolTip(QStringLiteral("Сумма оценок всех голосующих за цифру %1 — высота её столбика").arg(digit));
+    }
+    FitTable(table);
+    layout->addWidget(table);
+    layout->addStretch(1);
     return box;
 }
 

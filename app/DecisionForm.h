@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Decision.h"
+#include "DecisionText.h"
 
 #include <QImage>
 #include <QPointer>
@@ -33,11 +34,19 @@ struct TLastSearch {
     std::shared_ptr<const std::vector<std::string>> entries;
     // The spoiled picture the query was made from; null when it came from no picture.
     QImage query;
+    // Which picture that was, and the noise laid on it.
+    QueryOrigin origin;
+    // The bounds N was made of (N = widthBound x heightBound); 0 when not known.
+    int32_t widthBound = 0;
+    int32_t heightBound = 0;
 };
 
-// The window «Как сеть нашла ответ»: what the last search decided and why. Non-modal and
-// resizable; it only reads the search it is given. The listed pictures are loaded through the
-// picture loader a few at a time while the window is shown, so hundreds of them never hold it up.
+// The window «Как сеть нашла ответ»: what the last search decided and why, down to the sums of
+// the vote and whose scores filled them. Non-modal and resizable; it only reads the search it is
+// given (the decision must have laid open the winners' bins and the chosen picture's). The listed
+// pictures are loaded through the picture loader a few at a time while the window is shown, so
+// hundreds of them never hold it up. Esc and Ctrl+W close it; it opens where it was last, within
+// the screen.
 class TDecisionForm : public QWidget {
     Q_OBJECT
 public:
@@ -45,8 +54,13 @@ public:
     static constexpr int kFirstShown = 5;
     static constexpr int kSecondShown = 20;
     static constexpr int kMostShown = 100;
+    // How many of a bin's voters its table lists.
+    static constexpr size_t kVotersListed = 10;
+    // The settings key of the window's size and place.
+    static constexpr const char* kGeometryKey = "DecisionForm/geometry";
 
     explicit TDecisionForm(QWidget* parent = nullptr);
+    // Keeps the window's size and place when it goes while open.
     ~TDecisionForm() override;
 
     // Shows `search` (at once when the window is open, else when it opens next).
@@ -65,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // A picture to put into a label once its file is loaded.
@@ -78,6 +93,14 @@ private:
     QWidget* MakePictures();
     QWidget* MakeAlike();
     QWidget* MakeVote();
+    // Code position j: its sentence, its chart and the tables of its open bins.
+    QWidget* MakePosition(size_t j);
+    // The table of the voters of `digit`'s bin at position j.
+    QWidget* MakeBinTable(size_t j, int32_t digit);
+    // Puts the window where it was last (or in the middle of the screen at first), within the
+    // screen's available area.
+    void Place();
+    void SaveGeometry() const;
     // Adds the cards of the most alike pictures from the `shown_`-th to the `count`-th.
     void AddCards(int count);
     void ShowMore();
@@ -93,6 +116,8 @@ private:
     std::shared_ptr<const TLastSearch> search_;
     // The search changed while the window was closed: rebuild when it opens.
     bool stale_ = false;
+    // Placed on the screen since it was made.
+    bool placed_ = false;
     int shown_ = 0;
 
     QLabel* sentence_ = nullptr;

@@ -186,6 +186,9 @@ void TForm1::ShowNetStale() {
     ui.CreateNet->setEnabled(true);
     ui.NoiseBut->setEnabled(false);
     ui.CalcBut->setEnabled(false);
+    // The numbers of the list the query and the panel were made from are no longer the list's.
+    panelOrigin_.oldList = true;
+    queryOrigin_.oldList = true;
     ForgetSearch(kListChangedText);
 }
 
@@ -346,6 +349,8 @@ void TForm1::CreateNetClick() {
         return;
     }
     builtEntries_ = std::make_shared<const std::vector<std::string>>(entries);
+    widthBound_ = built.widthBound;
+    heightBound_ = built.heightBound;
     ui.Memo->clear();
     for (const QString& line : NetReport(built, ui.FileLB->count())) ui.Memo->appendPlainText(line);
     // The report reads from its first line.
@@ -356,6 +361,7 @@ void TForm1::CreateNetClick() {
 void TForm1::FileLBClick() {
     const int32_t index = SelectedIndex();
     LoadPicture(*ui.Image, Entry(index));
+    panelOrigin_ = QueryOrigin{index, {}, false};
     SelectedPhoto = index;
     ui.patGB->setTitle(QStringLiteral("Фотография №%1").arg(index));
     ui.ResultIm->hide();
@@ -370,6 +376,8 @@ void TForm1::NoiseButClick() {
     ui.Image->repaint();
     // What the query is made of, for the explanation of the searches on it.
     queryPicture_ = ui.Image->Picture().ToImage();
+    panelOrigin_.noise.push_back(ui.NoiseSE->Value());
+    queryOrigin_ = panelOrigin_;
     int32_t n = 0, q = 0, plannedCount = 0, count = 0;
     Net->GetParams(n, q, plannedCount, count);
     InputVector.Release();
@@ -387,12 +395,19 @@ void TForm1::CalcButClick() {
         dialogs_->ShowMessageBox(ui.CalcBut->toolTip());
         return;
     }
-    // One search gives the answer and the whole decision behind it.
+    // One search gives the answer and the whole decision behind it, with the bins of the winning
+    // digits and of the chosen picture's digits laid open for the explanation.
+    TDecision::Opening open;
+    open.winners = true;
+    open.pictures = {SelectedPhoto};
     auto search = std::make_shared<TLastSearch>();
-    search->decision = Net->Decide(InputVector, kKeptBins);
+    search->decision = Net->Decide(InputVector, kKeptBins, open);
     search->chosen = SelectedPhoto;
     search->entries = builtEntries_;
     search->query = queryPicture_;
+    search->origin = queryOrigin_;
+    search->widthBound = widthBound_;
+    search->heightBound = heightBound_;
     const int32_t k = search->decision.index;
     KeepSearch(std::move(search));
     if (k == SelectedPhoto) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecisionText.h"
 #include "Dialogs.h"
 #include "PrecKelvf.h"
 #include "TArray.h"
@@ -106,6 +107,13 @@ private:
     std::unique_ptr<DialogProvider> dialogs_;
     // The spoiled picture the query was made from at the last noise step.
     QImage queryPicture_;
+    // Which picture the input panel holds (-1: none) and the noise laid on it since it was
+    // chosen; what the query was made of at the last noise step.
+    QueryOrigin panelOrigin_;
+    QueryOrigin queryOrigin_;
+    // The bounds N was made of at the last build.
+    int32_t widthBound_ = 0;
+    int32_t heightBound_ = 0;
     // The entries of the last build that ran to its end.
     std::shared_ptr<const std::vector<std::string>> builtEntries_;
     // Whether the selection changed since the last mouse press in the list.

@@ -20,6 +20,9 @@ int main(int argc, char* argv[]) {
     int result = 0;
     {
         QApplication app(argc, argv);
+        // Where QSettings keeps what the windows remember (the explanation's size and place).
+        QCoreApplication::setOrganizationName(QStringLiteral("parcept"));
+        QCoreApplication::setApplicationName(QStringLiteral("parcept"));
         app.setWindowIcon(QIcon(QStringLiteral(":/parcept/parcept.png")));
         // The helper of icons and metafiles loads its libraries while the window is made, so
         // that the first such picture costs no more than the others.

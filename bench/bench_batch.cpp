@@ -178,12 +178,16 @@ void BM_BatchParts(benchmark::State& state) {
     state.SetLabel(s.net->Kernels().name);
 }
 
-// Recognize against Decide keeping the 8 largest bins of every code position, alternately on the
-// same queries: range(0) pictures of range(1) elements, range(2) queries.
+// Recognize against Decide keeping the 8 largest bins of every code position, and against the
+// same with the winner's bin and one picture's bin laid open (what the explanation window asks
+// for), in turn on the same queries: range(0) pictures of range(1) elements, range(2) queries.
 void BM_Keep(benchmark::State& state) {
     Store& s = StoreOf(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
                        static_cast<int32_t>(state.range(2)));
-    double bestPlain = 1e30, bestKept = 1e30, totalPlain = 0, totalKept = 0;
+    TDecision::Opening open;
+    open.winners = true;
+    open.pictures = {static_cast<int32_t>(state.range(0) / 2)};
+    double bestPlain = 1e30, bestKept = 1e30, bestOpen = 1e30, totalPlain = 0, totalKept = 0;
     double workPlain = 0, workKept = 0;
     for (auto _ : state) {
         double work = ProcessorSeconds();
@@ -196,15 +200,21 @@ void BM_Keep(benchmark::State& state) {
         for (const TArray& q : s.queries) benchmark::DoNotOptimize(s.net->Decide(q, 8).index);
         const double kept = SecondsSince(start);
         workKept += ProcessorSeconds() - work;
+        start = std::chrono::steady_clock::now();
+        for (const TArray& q : s.queries) benchmark::DoNotOptimize(s.net->Decide(q, 8, open).index);
+        const double opened = SecondsSince(start);
         bestPlain = std::min(bestPlain, plain);
         bestKept = std::min(bestKept, kept);
+        bestOpen = std::min(bestOpen, opened);
         totalPlain += plain;
         totalKept += kept;
     }
     const double searches = static_cast<double>(s.queries.size());
     state.counters["recognize_ms"] = bestPlain / searches * 1e3;
     state.counters["keep8_ms"] = bestKept / searches * 1e3;
+    state.counters["open_ms"] = bestOpen / searches * 1e3;
     state.counters["x_best"] = bestKept / bestPlain;
+    state.counters["x_open"] = bestOpen / bestKept;
     state.counters["x_total"] = totalKept / totalPlain;
     state.counters["x_cpu"] = workKept / workPlain;
     state.SetLabel(s.net->Kernels().name);

@@ -8,6 +8,12 @@ int32_t TDecision::Nearest() const {
     return static_cast<int32_t>(std::max_element(matches.begin(), matches.end()) - matches.begin());
 }
 
+const TDecision::OpenBin* TDecision::Position::Opened(int32_t digit) const {
+    for (const OpenBin& bin : open)
+        if (bin.digit == digit) return &bin;
+    return nullptr;
+}
+
 std::vector<int32_t> TDecision::MostAlike(size_t count) const {
     std::vector<int32_t> order(matches.size());
     std::iota(order.begin(), order.end(), 0);

@@ -18,6 +18,19 @@ struct TDecision {
         int32_t digit = 0;
         Extended sum = 0;
     };
+    // A bin laid open: what it summed and where that put it, read from the vote itself.
+    struct OpenBin {
+        int32_t digit = 0;
+        // The bin's sum, the very value the vote compared with the other bins.
+        Extended sum = 0;
+        // Its place among all Q bins of the position in the order of `largest`: 1 for the
+        // winner.
+        int64_t place = 0;
+        // The stored pictures whose code has `digit` at the position, in the order the vote
+        // added their scores (picture order): starting from 0 and adding scores[k] for each k
+        // in turn, in extended precision, gives `sum` bit for bit.
+        std::vector<int32_t> voters;
+    };
     // One code position's vote.
     struct Position {
         // The largest bins, largest first (equal sums: the lower digit first), at most as many
@@ -27,6 +40,23 @@ struct TDecision {
         int32_t winner = 0;
         // Number of bins that at least one picture voted for.
         int32_t voted = 0;
+        // The bins laid open when asked for (see Opening): the winner's first, then the bin of
+        // each picture asked about, each digit once.
+        std::vector<OpenBin> open;
+
+        // The open bin of `digit`, or null when it was not laid open.
+        const OpenBin* Opened(int32_t digit) const;
+    };
+    // Which bins of every code position a search lays open. Nothing by default: gathering the
+    // voters costs a pass over the votes of each position and room for their numbers.
+    struct Opening {
+        // The winner's bin.
+        bool winners = false;
+        // The bin each of these stored pictures votes for (numbers outside the store are passed
+        // over).
+        std::vector<int32_t> pictures;
+
+        bool Any() const { return winners || !pictures.empty(); }
     };
 
     int32_t n = 0;

@@ -62,9 +62,9 @@ public:
     // positions past its end count as not equal): Decide's index.
     int32_t Recognize(const TArray& query);
     // The whole decision of the search for `query`: every picture's equal positions and score,
-    // each code position's vote with its `keep` largest bins (none for 0), and the index. Each
-    // picture's score is counted once.
-    TDecision Decide(const TArray& query, int32_t keep);
+    // each code position's vote with its `keep` largest bins (none for 0), the bins `open`
+    // asks for laid open, and the index. Each picture's score is counted once.
+    TDecision Decide(const TArray& query, int32_t keep, const TDecision::Opening& open = {});
     // The decision for each of `queries`, each exactly as Decide gives it, with the equal
     // positions of the whole batch counted in one pass over the store. With
     // Parts::IndexAndMatches only the matches, digits and index are filled in (the same as
@@ -96,7 +96,8 @@ private:
     // many cores as pay off when `spread`, otherwise on the calling thread alone. `votes`, when
     // given, holds ReadVotes of every code position; otherwise each position reads its own.
     TDecision Decided(std::vector<int32_t> matches, int32_t keep, bool spread,
-                      const std::vector<std::vector<int32_t>>* votes = nullptr) const;
+                      const std::vector<std::vector<int32_t>>* votes = nullptr,
+                      const TDecision::Opening& open = {}) const;
     // The matches, digits and index of the decision for `matches`, on the calling thread.
     // `votes` holds ReadVotes of every code position and voters[j][d] the number of pictures
     // voting for digit d at position j (for every d up to one past the highest voted).

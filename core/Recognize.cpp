@@ -141,6 +141,46 @@ void Describe(const std::vector<Extended>& bins, int32_t q, const std::vector<in
     }
 }
 
+// The place of bin `digit` among all `q` bins of a position, in the order of a decision's
+// `largest`: 1 + the number of bins with a larger sum or an equal sum and a lower digit. `bins`
+// as in Describe: the bins past its end hold 0 and have higher digits than any in it.
+int64_t PlaceOf(const std::vector<Extended>& bins, int32_t q, int32_t digit) {
+    const Extended sum = bins[static_cast<size_t>(digit)];
+    int64_t before = 0;
+    for (size_t l = 0; l < bins.size(); ++l) {
+        if (bins[l] > sum || (bins[l] == sum && static_cast<int32_t>(l) < digit)) ++before;
+    }
+    if (sum < 0) before += std::max<int64_t>(0, int64_t{q} - static_cast<int64_t>(bins.size()));
+    return before + 1;
+}
+
+// Lays open at one position the bins `open` asks for: the winner's, then the bin of each picture
+// asked about (each digit once), with their sums as the vote left them, their places and their
+// voters in picture order, the order in which AddVotes added their scores.
+void Open(const std::vector<Extended>& bins, int32_t q, const std::vector<int32_t>& votes, int32_t winner,
+          const TDecision::Opening& open, TDecision::Position& position) {
+    position.open.clear();
+    auto add = [&](int32_t digit) {
+        for (const TDecision::OpenBin& bin : position.open)
+            if (bin.digit == digit) return;
+        TDecision::OpenBin bin;
+        bin.digit = digit;
+        bin.sum = bins[static_cast<size_t>(digit)];
+        bin.place = PlaceOf(bins, q, digit);
+        position.open.push_back(std::move(bin));
+    };
+    if (open.winners) add(winner);
+    for (const int32_t k : open.pictures) {
+        if (k < 0 || static_cast<size_t>(k) >= votes.size() || votes[static_cast<size_t>(k)] < 0) continue;
+        add(votes[static_cast<size_t>(k)]);
+    }
+    for (size_t k = 0; k < votes.size(); ++k) {
+        if (votes[k] < 0) continue;
+        for (TDecision::OpenBin& bin : position.open)
+            if (bin.digit == votes[k]) bin.voters.push_back(static_cast<int32_t>(k));
+    }
+}
+
 }  // namespace
 
 int32_t TPrecKelv::RecognizeLiteral(const TArray& query) {
@@ -169,11 +209,11 @@ int32_t TPrecKelv::RecognizeLiteral(const TArray& query) {
 
 int32_t TPrecKelv::Recognize(const TArray& query) { return Decide(query, 0).index; }
 
-TDecision TPrecKelv::Decide(const TArray& query, int32_t keep) {
+TDecision TPrecKelv::Decide(const TArray& query, int32_t keep, const TDecision::Opening& open) {
     if (FModified) BuildCodes();
     // No code length (and then Q may be below 2) has no digits to vote for: nothing is counted.
     if (FCodeLen <= 0) return Decided({}, keep, true);
-    return Decided(CountMatches(FListData, query, N_, *FKernels), keep, true);
+    return Decided(CountMatches(FListData, query, N_, *FKernels), keep, true, nullptr, open);
 }
 
 std::vector<TDecision> TPrecKelv::DecideBatch(const std::vector<TArray>& queries, int32_t keep,
@@ -315,7 +355,7 @@ void TPrecKelv::ReadVotes(int32_t j, std::vector<int32_t>& votes) const {
 }
 
 TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool spread,
-                             const std::vector<std::vector<int32_t>>* given) const {
+                             const std::vector<std::vector<int32_t>>* given, const TDecision::Opening& open) const {
     TDecision decision;
     decision.n = N_;
     decision.q = Q_;
@@ -360,6 +400,7 @@ TDecision TPrecKelv::Decided(std::vector<int32_t> matches, int32_t keep, bool sp
                 position.winner = Winner(bins[p]);
                 digits[j + p] = position.winner;
                 if (kept > 0) Describe(bins[p], Q_, *votes[p], kept, voted, position);
+                if (open.Any()) Open(bins[p], Q_, *votes[p], position.winner, open, position);
             }
         }
     });

@@ -2,8 +2,12 @@
 // outcome a decision is.
 
 #include "DecisionText.h"
+#include "MessageRecorder.h"
+#include "PrecKelvf.h"
 
 #include <QTest>
+
+#include <initializer_list>
 
 Q_DECLARE_METATYPE(SearchOutcome)
 
@@ -25,6 +29,13 @@ TDecision Decision(std::vector<int32_t> matches, int32_t index) {
     return decision;
 }
 
+TArray Vec(std::initializer_list<int32_t> values) {
+    TArray a(static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (const int32_t v : values) a[i++] = v;
+    return a;
+}
+
 }  // namespace
 
 class DecisionTextTest : public QObject {
@@ -38,6 +49,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void answerThatNamesNoPictureSaysWhereNoOneVoted();
+    void positionsWhereNothingIsAlike();
+    void whereTheQueryCameFrom();
 };
 
 void DecisionTextTest::scores_data() {
@@ -45,11 +58,13 @@ void DecisionTextTest::scores_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("fraction") << 15.9925 << "15,9925";
     QTest::newRow("negative") << -0.0075 << "−0,0075";
-    QTest::newRow("whole") << 13985.0 << "13985";
+    QTest::newRow("whole, thousands set apart") << 13985.0 << "13\u202f985";
+    QTest::newRow("four figures") << 1513.74 << "1\u202f513,74";
+    QTest::newRow("three figures") << -999.5 << "−999,5";
     QTest::newRow("trailing zeros go") << 20.2 << "20,2";
     QTest::newRow("zero") << 0.0 << "0";
     QTest::newRow("tiny negative reads 0 without a sign") << -0.00001 << "0";
-    QTest::newRow("large") << 6.6e9 << "6600000000";
+    QTest::newRow("large, no exponent") << 6.6e9 << "6\u202f600\u202f000\u202f000";
 }
 
 void DecisionTextTest::scores() {
@@ -64,7 +79,7 @@ void DecisionTextTest::countsTakeTheRightWordForm_data() {
     for (const auto& [count, text] : std::initializer_list<std::pair<int, const char*>>{
              {0, "0 фотографий"}, {1, "1 фотография"}, {2, "2 фотографии"}, {4, "4 фотографии"},
              {5, "5 фотографий"}, {11, "11 фотографий"}, {12, "12 фотографий"}, {14, "14 фотографий"},
-             {21, "21 фотография"}, {22, "22 фотографии"}, {111, "111 фотографий"}, {2002, "2002 фотографии"}})
+             {21, "21 фотография"}, {22, "22 фотографии"}, {111, "111 фотографий"}, {2002, "2\u202f002 фотографии"}})
         QTest::newRow(text) << count << QString::fromUtf8(text);
 }
 
@@ -132,6 +147,55 @@ void DecisionTextTest::answerThatNamesNoPictureSaysWhereNoOneVoted() {
              QStringLiteral("Ответ сети — число 2003, а не номер фотографии: в списке 3 фотографии (№0–№2), поэтому "
                             "фотография не найдена. В разрядах 0 и 1 победила цифра, за которую не голосовал ни "
                             "один эталон: все суммы оценок там отрицательны."));
+}
+
+void DecisionTextTest::positionsWhereNothingIsAlike() {
+    // N = 3, Q = 10, pictures (1, 2, 3) and (4, 5, 6), query (7, 7, 7): both score -0.2. Position
+    // 0: bins 0 and 1 hold -0.2 each, the empty bin 2 wins; position 1: bin 0 holds -0.4, the
+    // empty bin 1 wins. The answer 12 names no picture.
+    MessageRecorder messages;
+    TPrecKelv net;
+    net.SetParams(3, 10, -1);
+    net.AddImage(Vec({1, 2, 3}));
+    net.AddImage(Vec({4, 5, 6}));
+    TDecision::Opening open;
+    open.winners = true;
+    open.pictures = {1};
+    const TDecision decision = net.Decide(Vec({7, 7, 7}), 8, open);
+    QCOMPARE(decision.index, 12);
+    QCOMPARE(PositionSentence(decision, 0, 1),
+             QStringLiteral("В разряде 0 цифра 2 набрала 0: за неё не голосовал ни один эталон; цифра 1 выбранной "
+                            "набрала −0,2: за неё голосует только №1 (−0,2)."));
+    QCOMPARE(PositionSentence(decision, 1, 1),
+             QStringLiteral("В разряде 1 цифра 1 набрала 0: за неё не голосовал ни один эталон; цифра 0 выбранной "
+                            "набрала −0,4: №1 (−0,2) и ещё один эталон — №0 (−0,2)."));
+    // Where the chosen picture's digit won there is nothing to set against it; a picture whose
+    // bin was not laid open has no sentence either.
+    const TDecision found = net.Decide(Vec({4, 5, 6}), 8, open);
+    QCOMPARE(PositionSentence(found, 0, 1), QString());
+    QCOMPARE(PositionSentence(decision, 0, 0), QString());
+    // Negative sums rank below the empty bins: at position 0 the empty 2..9 come first, then 0
+    // and 1 (-0.2 each, the lower digit first). Shown the 2 largest, 7 lie between.
+    QCOMPARE(PlaceNote(decision, 0, 1, 2), QStringLiteral("Цифра 1 выбранной — на 10-м месте по сумме из 10 цифр "
+                                                          "(пропущено цифр выше неё: 7)."));
+}
+
+void DecisionTextTest::whereTheQueryCameFrom() {
+    QCOMPARE(OriginText({12, {10}, false}), QStringLiteral("фотография №12, шум 10\u00a0%"));
+    QCOMPARE(OriginText({12, {10, 20}, false}), QStringLiteral("фотография №12, шум 10\u00a0%, затем ещё 20\u00a0%"));
+    QCOMPARE(OriginText({-1, {5}, false}), QStringLiteral("пустая картинка, шум 5\u00a0%"));
+    QCOMPARE(OriginText({-1, {5}, true}), QStringLiteral("пустая картинка, шум 5\u00a0%"));
+    QCOMPARE(OriginText({3, {0}, true}), QStringLiteral("картинка №3 прежнего списка, шум 0\u00a0%"));
+    // A query of the chosen picture, or of none, blames nothing on the origin.
+    const TDecision decision = Decision({5, 9, 2}, 1);
+    QVERIFY(OutcomeSentence(decision, 1, 3, {1, {0}, false}).startsWith(QStringLiteral("Сеть нашла")));
+    QVERIFY(OutcomeSentence(decision, 1, 3, {-1, {0}, true}).startsWith(QStringLiteral("Сеть нашла")));
+    QCOMPARE(OutcomeSentence(decision, 0, 3, {1, {30}, false}),
+             QStringLiteral("Вход сети сделан не из выбранной фотографии №0, а из №1 (шум 30\u00a0%): после того как "
+                            "выбрали №0, не нажали «Зашумить», и поиск шёл по прежнему входу. Сеть ответила №1 — той "
+                            "фотографией, из которой сделан вход."));
+    QCOMPARE(OutcomeSentence(Decision({5, 9, 2}, 7), 0, 3, {2, {30}, false}).section(QStringLiteral(". "), 1),
+             QStringLiteral("Ответ сети — число 7, а не номер фотографии: в списке 3 фотографии (№0–№2)."));
 }
 
 QTEST_MAIN(DecisionTextTest)

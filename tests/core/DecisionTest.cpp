@@ -180,8 +180,12 @@ TEST(Decision, AgreesWithTheLiteralSearch) {
         std::mt19937 rng(5);
         TPrecKelv net;
         FillRandom(net, s, rng);
+        // Bins laid open: the winners' and those of the first, a middle and the last picture.
+        TDecision::Opening open;
+        open.winners = true;
+        open.pictures = {0, s.count / 2, s.count - 1};
         for (const TArray& query : QueriesFor(net, s, 10, rng)) {
-            const TDecision d = net.Decide(query, kKeep);
+            const TDecision d = net.Decide(query, kKeep, open);
             EXPECT_EQ(d.index, net.RecognizeLiteral(query));
             ASSERT_EQ(d.matches.size(), static_cast<size_t>(s.count));
             ASSERT_EQ(d.positions.size(), static_cast<size_t>(net.CodeLen()));
@@ -212,6 +216,26 @@ TEST(Decision, AgreesWithTheLiteralSearch) {
                 std::stable_sort(bins.begin(), bins.end(),
                                  [](const TDecision::Bin& a, const TDecision::Bin& b) { return a.sum > b.sum; });
                 const TDecision::Position& p = d.positions[static_cast<size_t>(j)];
+                // Each open bin: the literal bin's sum and place, and every picture of its digit.
+                std::vector<int32_t> openDigits = {p.winner};
+                for (const int32_t k : open.pictures) {
+                    const int32_t digit = net.Codes().At(k)[j];
+                    if (std::find(openDigits.begin(), openDigits.end(), digit) == openDigits.end())
+                        openDigits.push_back(digit);
+                }
+                ASSERT_EQ(p.open.size(), openDigits.size()) << "position " << j;
+                for (size_t o = 0; o < openDigits.size(); ++o) {
+                    const TDecision::OpenBin& bin = p.open[o];
+                    EXPECT_EQ(bin.digit, openDigits[o]) << "position " << j;
+                    const auto at = std::find_if(bins.begin(), bins.end(),
+                                                 [&](const TDecision::Bin& b) { return b.digit == bin.digit; });
+                    EXPECT_EQ(Bits(bin.sum), Bits(at->sum)) << "position " << j << " digit " << bin.digit;
+                    EXPECT_EQ(bin.place, at - bins.begin() + 1) << "position " << j << " digit " << bin.digit;
+                    std::vector<int32_t> voters;
+                    for (int32_t k = 0; k < s.count; ++k)
+                        if (net.Codes().At(k)[j] == bin.digit) voters.push_back(k);
+                    EXPECT_EQ(bin.voters, voters) << "position " << j << " digit " << bin.digit;
+                }
                 EXPECT_EQ(p.voted, std::count(voted.begin(), voted.end(), true)) << "position " << j;
                 EXPECT_EQ(p.winner, bins[0].digit) << "position " << j;
                 EXPECT_EQ(d.digits[j], p.winner) << "position " << j;
@@ -281,7 +305,12 @@ TEST(Decision, KeepsNoBinsUnlessAsked) {
     const TDecision d = net.Decide(Vec({4, 5, 6}), 0);
     EXPECT_EQ(d.index, 1);
     ASSERT_EQ(d.positions.size(), 2u);
-    for (const TDecision::Position& p : d.positions) EXPECT_TRUE(p.largest.empty());
+    for (const TDecision::Position& p : d.positions) {
+        EXPECT_TRUE(p.largest.empty());
+        EXPECT_TRUE(p.open.empty());
+    }
+    // Bins kept, none laid open unless asked.
+    for (const TDecision::Position& p : net.Decide(Vec({4, 5, 6}), 3).positions) EXPECT_TRUE(p.open.empty());
     EXPECT_EQ(d.positions[0].winner, 1);
     EXPECT_EQ(net.Decide(Vec({4, 5, 6}), -5).index, 1);  // a negative count keeps none either
 }
@@ -344,6 +373,76 @@ TEST(Decision, TheVoteCanChooseAnotherPictureThanTheNearest) {
     EXPECT_EQ(third.largest[1].sum, 2);
     EXPECT_EQ(d.index, 0);
     EXPECT_EQ(net.RecognizeLiteral(query), 0);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// What the explanation shows of a bin: the scores of its voters, added up from 0 in the order
+// listed, make the very sum the vote compared, bit for bit, for an answer that is the chosen
+// picture, one where a bin of several fair pictures outvotes the copy of the query, and one that
+// names no stored picture. N = 6 and Q = 3: scores are equal positions less 5/3, which no binary
+// fraction holds, so sums in another order may differ in their last bits.
+TEST(Decision, OpenBinsAddUpAsTheVoteAddedThem) {
+    MessageRecorder messages;
+    const TArray query = Vec({1, 2, 3, 4, 5, 6});
+    struct Case {
+        const char* name;
+        std::vector<int32_t> equal;  // equal positions of pictures 0..8
+        int32_t chosen;
+        int32_t index;
+        std::vector<int32_t> winners;  // at positions 0..3
+    };
+    const Case cases[] = {
+        // Digit 1 (pictures 1, 4, 7) wins position 0 and digit 1 (pictures 3, 4, 5) position 1.
+        {"found", {3, 3, 3, 3, 6, 3, 3, 3, 3}, 4, 4, {1, 1, 0, 0}},
+        // Picture 2 is the query itself, but pictures 0, 3 and 6 (4 equal each) fill the bin of
+        // digit 0 at position 0: 3 x 7/3 = 7 against 13/3 - 2 x 5/3 = 1.
+        {"outvoted", {4, 1, 6, 4, 1, 0, 4, 1, 0}, 2, 0, {0, 0, 0, 0}},
+        // Nothing equal: every bin that got a vote is negative. At positions 0 and 1 all three
+        // digits got votes and the lowest wins; at positions 2 and 3 all nine vote 0 and the
+        // empty bin 1 wins. 9 + 27 = 36 is no stored picture.
+        {"none", {0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 36, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPrecKelv net;
+        net.SetParams(6, 3, -1);
+        for (const int32_t m : c.equal) {
+            TArray p(6);
+            for (int32_t v = 0; v < 6; ++v) p[v] = v < m ? query[v] : query[v] + 100;
+            net.AddImage(p);
+        }
+        TDecision::Opening open;
+        open.winners = true;
+        open.pictures = {c.chosen};
+        const TDecision d = net.Decide(query, 8, open);
+        ASSERT_EQ(d.index, c.index);
+        ASSERT_EQ(d.index, net.RecognizeLiteral(query));
+        ASSERT_EQ(d.positions.size(), c.winners.size());
+        for (size_t j = 0; j < d.positions.size(); ++j) {
+            const TDecision::Position& p = d.positions[j];
+            EXPECT_EQ(p.winner, c.winners[j]) << "position " << j;
+            // The chosen picture's digit: its index written in base 3.
+            int32_t chosenDigit = c.chosen;
+            for (size_t i = 0; i < j; ++i) chosenDigit /= 3;
+            chosenDigit %= 3;
+            ASSERT_NE(p.Opened(p.winner), nullptr) << "position " << j;
+            ASSERT_NE(p.Opened(chosenDigit), nullptr) << "position " << j;
+            EXPECT_EQ(p.open.size(), p.winner == chosenDigit ? 1u : 2u) << "position " << j;
+            EXPECT_EQ(p.open.front().digit, p.winner) << "position " << j;
+            EXPECT_EQ(p.open.front().place, 1) << "position " << j;
+            for (const TDecision::OpenBin& bin : p.open) {
+                Extended sum = 0;
+                for (const int32_t k : bin.voters) sum = sum + d.scores[static_cast<size_t>(k)];
+                EXPECT_EQ(Bits(sum), Bits(bin.sum)) << "position " << j << " digit " << bin.digit;
+                // The same sum the chart shows among the largest bins.
+                const auto kept = std::find_if(p.largest.begin(), p.largest.end(),
+                                               [&](const TDecision::Bin& b) { return b.digit == bin.digit; });
+                ASSERT_NE(kept, p.largest.end());
+                EXPECT_EQ(Bits(kept->sum), Bits(bin.sum));
+                EXPECT_EQ(bin.place, kept - p.largest.begin() + 1);
+            }
+        }
+    }
     EXPECT_TRUE(messages.texts.empty());
 }
 
