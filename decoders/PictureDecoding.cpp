@@ -9,6 +9,8 @@
 
 #include <new>
 
+#include <fontconfig/fontconfig.h>
+
 namespace {
 
 QImage Decode(PictureFormat format, const QByteArray& bytes,
@@ -29,6 +31,10 @@ QImage Decode(PictureFormat format, const QByteArray& bytes,
 }  // namespace
 
 void PrepareDecoders() {
+    // fontconfig writes a cache that is missing or out of date when it starts; the EMF
+    // converter starts it again for each text record, inside the sandbox, where a write kills.
+    // Started and stopped here, it finds every cache up to date there.
+    if (FcInit()) FcFini();
     QBuffer nothing;
     nothing.open(QIODevice::ReadOnly);
     QImageReader reader(&nothing, "ico");

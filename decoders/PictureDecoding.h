@@ -11,8 +11,9 @@
 
 #include <functional>
 
-// Loads what the decoders would load at their first use (Qt's icon reader), reading no
-// picture: the decoding server does it once, so that its children find it done.
+// Loads what the decoders would load at their first use (Qt's icon reader) and brings
+// fontconfig's caches up to date, reading no picture, before the sandbox: the decoding server
+// does it once, so that its children find it done.
 void PrepareDecoders();
 
 // Decodes `bytes` as `format` (an icon or a metafile) and sends the reply through `write` (see

@@ -355,13 +355,17 @@ void DecoderHelperTest::killedServerChildEndsInTheKindsError() {
 
     pid_t seenServer = 0, child = 0;
     QString limits;
+    bool filtered = false;
     QStringList childDescriptors;
     SetDecodingChildStarted([&](pid_t from, pid_t started) {
         seenServer = from;
         child = started;
-        // It sets its limits first of all.
+        // It sets its limits first of all, then enters its sandbox, before it reads a byte.
         const QDeadlineTimer wait(10000);
         while ((limits = ProcFile(started, "limits"), !LimitsSet(limits)) && !wait.hasExpired())
+            QThread::msleep(1);
+        while (!(filtered = ProcFile(started, "status").contains("\nSeccomp:\t2\n")) &&
+               !wait.hasExpired())
             QThread::msleep(1);
         childDescriptors = Descriptors(QString::number(started));
         kill(started, signal);
@@ -379,6 +383,7 @@ void DecoderHelperTest::killedServerChildEndsInTheKindsError() {
     QCOMPARE(kCpuLimit.match(limits).captured(2), QStringLiteral("6"));
     if (kHelperLimitsAddressSpace)
         QCOMPARE(kSpaceLimit.match(limits).captured(1), QString::number(qint64{2} << 30));
+    QVERIFY(filtered);
     // The picture's file, the reply's pipe and the error output: nothing of the server's.
     QCOMPARE(childDescriptors, QStringList({"0", "1", "2"}));
 
