@@ -27,7 +27,9 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +134,9 @@ private slots:
     void killedServerChildEndsInTheKindsError_data();
     void killedServerChildEndsInTheKindsError();
     void killedServerIsReplaced();
+    void takenOverChildEndsInTheKindsError_data();
+    void takenOverChildEndsInTheKindsError();
+    void helperGetsOnlyItsDescriptorsAndEnvironment();
 };
 
 void DecoderHelperTest::hostileFilesEndInTheirErrorBox() {
@@ -438,6 +443,84 @@ void DecoderHelperTest::killedServerIsReplaced() {
     StopDecodingServer();
     QCOMPARE(DecodingServerPid(), 0);
     QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(lastServer)));
+}
+
+void DecoderHelperTest::takenOverChildEndsInTheKindsError_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("attempt");
+    QTest::addColumn<QString>("message");
+    const QString noCode = QStringLiteral("JPEG error #%1.").arg(JMSG_NOMESSAGE);
+    // A metafile and an icon go to the server's children, a JPEG to a helper of its own.
+    QTest::newRow("metafile's child plants a file") << "a.emf" << "create-file"
+                                                    << "Metafile is not valid.";
+    QTest::newRow("icon's child starts a program") << "a.ico" << "exec"
+                                                   << "Icon image is not valid.";
+    QTest::newRow("jpeg's helper plants a file") << "a.jpg" << "create-file" << noCode;
+    QTest::newRow("jpeg's helper leaves a process") << "a.jpg" << "setsid-fork" << noCode;
+}
+
+void DecoderHelperTest::takenOverChildEndsInTheKindsError() {
+    QFETCH(QString, file);
+    QFETCH(QString, attempt);
+    QFETCH(QString, message);
+    CurrentFolder folder;
+    QVERIFY(WriteFileBytes(folder.File("start.bmp"), MakeGrey8({{1, 2, 3}, {4, 5, 6}})));
+    QVERIFY(WriteFile(folder.File(file.toStdString()), "some bytes"));
+    QVERIFY(WriteBytes(folder.File("file_list.lst"), "start.bmp\r\n" + file.toStdString() + "\r\n"));
+    // The stand-in for a taken-over child, started as the loader starts the helpers: if it
+    // lived on after its attempt it would answer with a good picture.
+    const std::string planted = folder.File("planted-by-decoder.txt");
+    const std::string helper = folder.File("helper.sh");
+    QVERIFY(WriteFile(helper, QByteArray("#!/bin/sh\nexec '" PARCEPT_FAKE_CHILD "' ") +
+                                  attempt.toUtf8() + " '" + QByteArray::fromStdString(planted) +
+                                  "' \"$@\"\n"));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    HelperPath restore;
+    SetPictureDecoderPath(DecoderHelper::Pictures, helper);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, helper);
+
+    WindowUnderTest w;
+    TForm1& form = *w.form;
+    SelectQuietly(form, 0);
+    form.Run(&TForm1::FileLBClick);
+    SelectQuietly(form, 1);
+    form.Run(&TForm1::FileLBClick);
+    QCOMPARE(w.dialogs->errors.size(), size_t(1));
+    QCOMPARE(w.dialogs->errors.back().text, message);
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(3, 2));  // the old picture stays
+    QVERIFY(!std::filesystem::exists(planted));
+}
+
+void DecoderHelperTest::helperGetsOnlyItsDescriptorsAndEnvironment() {
+    CurrentFolder folder;
+    const std::string picture = folder.File("a.jpg"), seen = folder.File("seen.txt");
+    QVERIFY(WriteFile(picture, "some bytes"));
+    // A file this process has open for writing, without close-on-exec, and a secret of its
+    // environment: neither may reach a helper.
+    const int open = ::open(folder.File("open.txt").c_str(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(open > 2);
+    qputenv("PARCEPT_TEST_SECRET", "a token");
+    const QByteArray onePixel = ReplyHeader(0, 1, 0, 1, 1) + QByteArray(1, '\x7F');
+    const std::string helper = folder.File("helper.sh");
+    QVERIFY(WriteFile(helper, "#!/bin/sh\ncat >/dev/null\n"
+                              "{ ls /proc/$$/fd; env; } > '" + QByteArray::fromStdString(seen) +
+                                  "'\nprintf '" + PrintfEscaped(onePixel) + "'\n"));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    HelperPath restore;
+    SetPictureDecoderPath(DecoderHelper::Jpeg, helper);
+    TPicture shown;
+    const QString error = ErrorOf([&] { shown.LoadFromFile(picture); });
+    ::close(open);
+    qunsetenv("PARCEPT_TEST_SECRET");
+    QCOMPARE(error, QString());
+
+    QFile file(QString::fromStdString(seen));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+    QVERIFY(lines.contains("0") && lines.contains("1") && lines.contains("2"));
+    QVERIFY(!lines.contains(QString::number(open)));
+    QVERIFY(lines.contains("HOME=" + qEnvironmentVariable("HOME")));
+    QVERIFY(lines.filter("PARCEPT_TEST_SECRET").isEmpty());
 }
 
 QTEST_MAIN(DecoderHelperTest)
