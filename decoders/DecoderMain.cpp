@@ -58,9 +58,9 @@ std::unique_ptr<QGuiApplication> MakeApplication(char* program) {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// Where Qt's plugins are (the offscreen platform's, loaded inside the sandbox when a metafile's
-// text needs Qt's fonts), for the sandbox's file rules: below /usr on Debian, but a Qt
-// installed elsewhere or QT_PLUGIN_PATH may name other folders.
+// Where Qt's plugins are, for the sandbox's file rules: below /usr on Debian, but a Qt
+// installed elsewhere or QT_PLUGIN_PATH may name other folders. Asked before a QGuiApplication
+// is made, which would add the program's own folder.
 std::vector<std::string> QtFolders() {
     std::vector<std::string> folders;
     for (const QString& folder : QCoreApplication::libraryPaths())
@@ -80,9 +80,10 @@ int Serve(char* program) {
     // Nothing else the starting process may have left open stays open here.
     close_range(kServerSocketFd + 1, ~0U, 0);
     PrepareDecoders();
+    const std::vector<std::string> readable = QtFolders();
     // Made once, here: the children share it from the fork on.
     const std::unique_ptr<QGuiApplication> app = MakeApplication(program);
-    return RunDecoderServer(kServerSocketFd, QtFolders(), [](uint8_t number) {
+    return RunDecoderServer(kServerSocketFd, readable, [](uint8_t number) {
         const std::optional<PictureFormat> format = OwnFormat(FormatFromNumber(number));
         return format ? DecodeStandardInput(*format) : kHelperExitUsage;
     });
@@ -105,9 +106,10 @@ int main(int argc, char** argv) {
     // then the namespaces while this is one thread (without them the filter and the file rules
     // still hold: the decoding server says so in the log, once), and the sandbox.
     PrepareDecoders();
+    const std::vector<std::string> readable = QtFolders();
     std::unique_ptr<QGuiApplication> app;
     if (*format != PictureFormat::Icon) app = MakeApplication(argv[0]);
     SandboxNamespaces();
-    if (!EnterSandbox(QtFolders())) return kHelperExitSandbox;
+    if (!EnterSandbox(readable)) return kHelperExitSandbox;
     EndHelper(DecodeStandardInput(*format));
 }

@@ -1,5 +1,6 @@
 #include "Sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -124,6 +125,8 @@ std::vector<std::string> ReadableByDefault() {
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) paths.emplace_back(self, static_cast<size_t>(length));
     dl_iterate_phdr(AddLibraryFolder, &paths);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     return paths;
 }
 

@@ -41,7 +41,8 @@ bool SandboxFileRulesAvailable();
 // allow-list work. `readableFolders` are read-only folders besides the ones found here (Qt's
 // plugins, say). False when the filter could not be put in place: the process must not go on
 // to decode (a missing Landlock is no failure). The process should have no descriptors but
-// standard input, output and error by then.
+// standard input, output and error by then, and one thread: the filter reaches every thread,
+// the file rules only the calling one.
 bool EnterSandbox(const std::vector<std::string>& readableFolders = {},
                   SandboxLayers* layers = nullptr);
 
