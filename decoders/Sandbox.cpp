@@ -96,9 +96,10 @@ int AddLibraryFolder(dl_phdr_info* info, size_t, void* data) {
 // What a decoding child reads from disk after it is confined, and why:
 //  - the libraries and their data below /usr (and /lib*): Qt's platform plugin and the libraries
 //    it pulls in, loaded when a metafile's text needs Qt's fonts; iconv's modules (the EMF
-//    converter); the fonts of fonts-urw-base35, which libwmf opens when it meets text, and
-//    libwmf's font map; the folders of the libraries already loaded, for a Qt or a library
-//    installed elsewhere;
+//    converter); the fonts of fonts-urw-base35, which libwmf opens when it meets text; the
+//    folders of the libraries already loaded, for a Qt or a library installed elsewhere;
+//  - libwmf's font maps (/etc/libwmf.fontmap, Ghostscript's in /var/lib/ghostscript/fonts),
+//    read when it starts a conversion;
 //  - /etc/ld.so.cache (the loader finds a plugin's libraries there), fontconfig's
 //    configuration (/etc/fonts, the user's) and caches (/var/cache/fontconfig, the user's):
 //    the EMF converter shuts fontconfig down after each text record and so reads them again
@@ -109,9 +110,10 @@ int AddLibraryFolder(dl_phdr_info* info, size_t, void* data) {
 // Nothing else: not the user's files, not another process's /proc entry.
 std::vector<std::string> ReadableByDefault() {
     std::vector<std::string> paths = {
-        "/usr",        "/lib",      "/lib64",        "/lib32",
-        "/etc/fonts",  "/etc/xdg",  "/etc/ld.so.cache", "/var/cache/fontconfig",
-        "/proc/self",  "/dev/null", "/dev/urandom",  "/sys/devices/system/cpu",
+        "/usr", "/lib", "/lib64", "/lib32", "/etc/ld.so.cache",
+        "/etc/fonts", "/etc/xdg", "/var/cache/fontconfig",
+        "/etc/libwmf.fontmap", "/var/lib/ghostscript/fonts",
+        "/proc/self", "/dev/null", "/dev/urandom", "/sys/devices/system/cpu",
     };
     const std::string home = Environment("HOME");
     const std::string data = XdgFolder("XDG_DATA_HOME", home, ".local/share");
