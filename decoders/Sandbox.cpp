@@ -1,5 +1,7 @@
 #include "Sandbox.h"
 
+#include "HelperProcess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -242,10 +244,10 @@ void AddRules(Filter& filter) {
     // fails, and the C library falls back to clone.
     filter.Allow("clone", {Masked(0, kCloneNotAThread, CLONE_THREAD | CLONE_VM)});
     filter.Refuse("clone3", ENOSYS);
+    // The processors a thread may run on are read (with a thread's own id, not the process's),
+    // never set.
     filter.AllowAll({"futex", "set_robust_list", "get_robust_list", "rseq",
-                     "set_tid_address", "sched_yield", "membarrier"});
-    filter.Allow("sched_getaffinity", {Is(0, 0)});
-    filter.Allow("sched_getaffinity", {Is(0, static_cast<uint64_t>(self))});
+                     "set_tid_address", "sched_yield", "membarrier", "sched_getaffinity"});
     // A thread names itself.
     filter.Allow("prctl", {Is(0, PR_SET_NAME)});
     filter.Allow("prctl", {Is(0, PR_GET_NAME)});
@@ -265,6 +267,15 @@ void AddRules(Filter& filter) {
                      "restart_syscall", "exit", "exit_group"});
     filter.Allow("kill", {Is(0, static_cast<uint64_t>(self))});
     filter.Allow("tgkill", {Is(0, static_cast<uint64_t>(self))});
+
+#ifdef PARCEPT_ADDRESS_SANITIZER
+    // The sanitizers' build (AddressSanitizer with UndefinedBehaviorSanitizer): to learn whether
+    // memory can be read, the sanitizers' runtime writes it into a pipe of its own. A pipe is no
+    // file, and the descriptors above standard error are the pipe's and the read-only files the
+    // file rules let it open: its input (descriptor 0) stays unwritable.
+    filter.AllowAll({"pipe", "pipe2"});
+    filter.Allow("write", {scmp_arg_cmp{0, SCMP_CMP_GE, 3, 0}});
+#endif
 
     // Everything else kills: creating, writing, renaming or removing files, memfd_create,
     // sockets, execve, fork (clone without the thread flags), ptrace, process_vm_readv and
