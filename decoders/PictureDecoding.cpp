@@ -13,17 +13,13 @@
 
 namespace {
 
-QImage Decode(PictureFormat format, const QByteArray& bytes,
-              const std::function<void(const MetafileSvg&)>& beforeRender) {
+QImage Decode(PictureFormat format, const QByteArray& bytes) {
     switch (format) {
     case PictureFormat::Jpeg: break;  // the JPEG helper's work (JpegDecoder.h), not this one's
     case PictureFormat::Icon: return DecodeIcon(bytes);
     case PictureFormat::Wmf:
-    case PictureFormat::Emf: {
-        const MetafileSvg svg = format == PictureFormat::Wmf ? WmfToSvg(bytes) : EmfToSvg(bytes);
-        if (beforeRender) beforeRender(svg);
-        return RenderMetafileSvg(svg);
-    }
+    case PictureFormat::Emf:
+        return format == PictureFormat::Wmf ? RenderWmf(bytes) : RenderEmf(bytes);
     }
     throw InvalidGraphicError("unknown picture format");
 }
@@ -41,12 +37,10 @@ void PrepareDecoders() {
     reader.canRead();
 }
 
-bool DecodeToReply(PictureFormat format, const QByteArray& bytes,
-                   const ReplyWrite& write,
-                   const std::function<void(const MetafileSvg&)>& beforeRender) {
+bool DecodeToReply(PictureFormat format, const QByteArray& bytes, const ReplyWrite& write) {
     ReplyStatus status = ReplyStatus::Invalid;
     try {
-        const QImage decoded = Decode(format, bytes, beforeRender);
+        const QImage decoded = Decode(format, bytes);
         const QImage image = InReplyLayout(decoded);
         // A picture that could not be converted to a reply layout is out of memory.
         if (image.isNull() && !decoded.isNull()) throw OutOfMemoryError();
