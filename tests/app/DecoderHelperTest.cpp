@@ -372,7 +372,10 @@ void DecoderHelperTest::killedServerChildEndsInTheKindsError() {
         while (!(filtered = ProcFile(started, "status").contains("\nSeccomp:\t2\n")) &&
                !wait.hasExpired())
             QThread::msleep(1);
-        childDescriptors = Descriptors(QString::number(started));
+        // Where each descriptor leads: a decoder may have a font file open by now.
+        for (const QString& fd : Descriptors(QString::number(started)))
+            childDescriptors.append(
+                fd + " " + QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(started).arg(fd)));
         kill(started, signal);
     });
     shown.Bitmap().Assign(4, 3, 24);
@@ -389,8 +392,14 @@ void DecoderHelperTest::killedServerChildEndsInTheKindsError() {
     if (kHelperLimitsAddressSpace)
         QCOMPARE(kSpaceLimit.match(limits).captured(1), QString::number(qint64{2} << 30));
     QVERIFY(filtered);
-    // The picture's file, the reply's pipe and the error output: nothing of the server's.
-    QCOMPARE(childDescriptors, QStringList({"0", "1", "2"}));
+    // The picture's file, the reply's pipe and the error output, and perhaps files it reads:
+    // nothing of the server's (its socket, its children's pidfds, its event descriptor).
+    for (const char* standard : {"0 ", "1 ", "2 "})
+        QCOMPARE(childDescriptors.filter(QRegularExpression(QStringLiteral("^") + standard)).size(), 1);
+    for (const QString& fd : childDescriptors)
+        QVERIFY2(fd.contains(QRegularExpression("^[012] ")) || fd.contains(" /usr/") ||
+                     fd.contains(" /etc/") || fd.contains(" /var/"),
+                 qPrintable(fd));
 
     // The server lives on and takes the next picture; nothing was left open here.
     shown.LoadFromFile(after);
