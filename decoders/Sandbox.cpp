@@ -252,7 +252,8 @@ void AddRules(Filter& filter) {
     filter.Allow("prctl", {Is(0, PR_SET_NAME)});
     filter.Allow("prctl", {Is(0, PR_GET_NAME)});
 
-    // Time, identity, randomness, waiting for its own descriptors.
+    // Time, identity, randomness, waiting for its own descriptors; the counter a Qt thread's
+    // event loop wakes on (eventfd2: no file, nothing outside the process).
     filter.AllowAll({"clock_gettime", "clock_getres", "gettimeofday", "time", "nanosleep",
                      "clock_nanosleep", "getpid", "gettid", "getppid", "getuid", "geteuid",
                      "getgid", "getegid", "getresuid", "getresgid", "uname", "getrandom",
