@@ -1,10 +1,12 @@
 #include "DecoderServer.h"
 
 #include "HelperProcess.h"
+#include "Sandbox.h"
 #include "ServerProtocol.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 #include <fcntl.h>
@@ -20,8 +22,9 @@ void CloseAll(const int* fds, int count) {
 }
 
 // In the child: the picture's file and the reply's pipe become standard input and output,
-// every other descriptor goes, and the limits are set before any byte is read.
+// every other descriptor goes, and the limits and the sandbox are set before any byte is read.
 [[noreturn]] void RunChild(pid_t server, int input, int output, uint8_t format,
+                           const std::vector<std::string>& readableFolders,
                            const std::function<int(uint8_t)>& decode) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != server) _exit(kHelperExitLimits);
     // Standard input and output are open in the server (on /dev/null), so neither arrived
@@ -34,8 +37,20 @@ void CloseAll(const int* fds, int count) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGXCPU, SIG_DFL);
     if (!LimitHelper()) _exit(kHelperExitLimits);
+    if (!EnterSandbox(readableFolders)) _exit(kHelperExitSandbox);
     // _exit: nothing of the server's (its exit handlers, its buffers) runs twice.
-    _exit(decode(format));
+    EndHelper(decode(format));
+}
+
+// The children's namespaces, made once for all of them while the server has one thread; what
+// this machine's sandbox lacks, said once.
+void PrepareSandbox() {
+    SandboxLayers layers;
+    layers.namespaces = SandboxNamespaces(&layers.namespacesWhy);
+    layers.fileRules = SandboxFileRulesAvailable();
+    layers.filter = SandboxFilterAvailable();
+    const std::string shortfall = SandboxShortfall(layers);
+    if (!shortfall.empty()) std::fprintf(stderr, "parcept-decode: %s\n", shortfall.c_str());
 }
 
 // Waits for the child to end, and gives its wait status; nothing when the loader went away
@@ -62,14 +77,17 @@ std::optional<int> AwaitChild(int socket, pid_t pid, int pidfd) {
 
 }  // namespace
 
-int RunDecoderServer(int socket, const std::function<int(uint8_t format)>& decode) {
-    // Ends with the process that started it, even if that one could not say goodbye.
+int RunDecoderServer(int socket, const std::vector<std::string>& readableFolders,
+                     const std::function<int(uint8_t format)>& decode) {
+    // Ends with the process that started it, even if that one could not say goodbye: from now
+    // on by the death signal; if it is gone already, the Hello below finds its socket closed.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return kHelperExitLimits;
     // A pidfd of each child lets the loader stop it without any doubt which process it is;
     // a system without them gets no server (the loader then starts a helper per picture).
     const int own = OpenPidfd(getpid());
     if (own < 0) return kHelperExitLimits;
     close(own);
+    PrepareSandbox();
     if (!SendServerMessage(socket, MakeServerMessage(ServerOp::Hello))) return 0;
 
     const pid_t server = getpid();
@@ -87,7 +105,7 @@ int RunDecoderServer(int socket, const std::function<int(uint8_t format)>& decod
         }
 
         const pid_t pid = fork();
-        if (pid == 0) RunChild(server, fds[0], fds[1], request.format, decode);
+        if (pid == 0) RunChild(server, fds[0], fds[1], request.format, readableFolders, decode);
         const int forkError = errno;
         // The child's copies are the only ones left: the reply's pipe ends when the child does.
         CloseAll(fds, fdCount);

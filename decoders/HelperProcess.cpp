@@ -3,7 +3,10 @@
 #include "PictureLimits.h"
 
 #include <cerrno>
+#include <csignal>
 
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +18,26 @@ bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 }  // namespace
+
+bool ReplyUnread() {
+    // A pipe whose readers are all gone polls as an error for its writer.
+    pollfd reply{STDOUT_FILENO, POLLOUT, 0};
+    return poll(&reply, 1, 0) == 1 && (reply.revents & POLLERR) != 0;
+}
+
+int BeginPictureHelper() {
+    // The loader starts it with only these, but it may be started by anything.
+    if (close_range(STDERR_FILENO + 1, ~0U, 0) != 0) return kHelperExitIo;
+    // The death signal comes when the starting thread ends from now on; a process that ended
+    // before has closed the reply's reading end already (a process closes its descriptors
+    // before its children are given to another), so nothing is missed in between.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return kHelperExitLimits;
+    if (ReplyUnread()) return kHelperExitOrphan;
+    if (!LimitHelper()) return kHelperExitLimits;
+    return 0;
+}
+
+void EndHelper(int code) { _exit(code); }
 
 // The CPU limit stops the helper with SIGXCPU, and a second later with SIGKILL should it
 // catch that; a crash or a stop leaves no core file behind.

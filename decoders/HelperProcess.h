@@ -12,6 +12,10 @@
 inline constexpr int kHelperExitUsage = 2;
 inline constexpr int kHelperExitLimits = 3;
 inline constexpr int kHelperExitIo = 4;
+// The sandbox could not be put in place (Sandbox.h): the picture is not decoded.
+inline constexpr int kHelperExitSandbox = 5;
+// The process that started it is gone: nobody waits for the reply.
+inline constexpr int kHelperExitOrphan = 6;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PARCEPT_ADDRESS_SANITIZER 1
@@ -28,6 +32,23 @@ inline constexpr bool kHelperLimitsAddressSpace = false;
 #else
 inline constexpr bool kHelperLimitsAddressSpace = true;
 #endif
+
+// The first steps of a helper started for one picture, before anything else: it keeps only
+// standard input, output and error; it dies with the thread that started it (and ends here if
+// that one is gone already, seen from the reply's pipe, which nobody reads then); it limits
+// itself (LimitHelper). The result is 0, or the exit code to end with. The helper then loads
+// what it needs, and enters its namespaces (while it has one thread) and its sandbox
+// (Sandbox.h) before it reads the picture.
+int BeginPictureHelper();
+
+// Ends a sandboxed helper or child with `code` at once: no exit handlers run, nothing of the
+// C++ runtime's or the libraries' clean-up, which could make calls the filter forbids after a
+// good reply (the sanitizers' leak check at exit starts a tracing process and ptraces; the
+// decoders' leaks are checked in the tests' own processes instead).
+[[noreturn]] void EndHelper(int code);
+
+// Whether standard output is a pipe that nobody reads any more.
+bool ReplyUnread();
 
 // Puts the limits of PictureLimits.h on this process: CPU time, no core file, and address
 // space (see kHelperLimitsAddressSpace). False when one could not be set.

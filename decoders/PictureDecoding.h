@@ -9,15 +9,12 @@
 
 #include <QByteArray>
 
-#include <functional>
-
-// Loads what the decoders would load at their first use (Qt's icon reader), reading no
-// picture: the decoding server does it once, so that its children find it done.
+// Loads what the decoders would load at their first use (Qt's icon reader) and brings
+// fontconfig's caches up to date, reading no picture, before the sandbox: the decoding server
+// does it once, so that its children find it done.
 void PrepareDecoders();
 
 // Decodes `bytes` as `format` (an icon or a metafile) and sends the reply through `write` (see
 // WritePictureReply): the picture, the error the decoder gives, or out of memory; a JPEG, which
-// is not decoded here, is not a valid picture. `beforeRender` runs between a metafile's conversion and its drawing. False
-// when `write` could not send everything.
-bool DecodeToReply(PictureFormat format, const QByteArray& bytes, const ReplyWrite& write,
-                   const std::function<void(const MetafileSvg&)>& beforeRender = {});
+// is not decoded here, is not a valid picture. False when `write` could not send everything.
+bool DecodeToReply(PictureFormat format, const QByteArray& bytes, const ReplyWrite& write);

@@ -2,6 +2,7 @@
 
 #include "ChildRun.h"
 #include "Errors.h"
+#include "HelperSpawn.h"
 #include "PictureLimits.h"
 #include "ServerConnection.h"
 
@@ -16,11 +17,8 @@
 #include <thread>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -74,15 +72,10 @@ ChildEnd RunHelper(const std::string& path, PictureFormat format, const QByteArr
     Descriptor reply[2];
     ReplyPipe(reply);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, reply[1].get(), STDOUT_FILENO);
-    std::string program = path, formatName = FormatName(format);
-    char* argv[] = {program.data(), formatName.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = SpawnHelper(path, {FormatName(format)},
+                                    {{input.get(), STDIN_FILENO}, {reply[1].get(), STDOUT_FILENO}},
+                                    pid);
     input.Close();
     reply[1].Close();
     if (spawned != 0) throw FileOpenError(path);

@@ -1,5 +1,6 @@
 #include "ServerConnection.h"
 
+#include "HelperSpawn.h"
 #include "ServerProtocol.h"
 
 #include <algorithm>
@@ -9,12 +10,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -60,17 +58,13 @@ bool ServerConnection::Spawn(const std::string& path) {
         theirs = Descriptor(fcntl(theirs.get(), F_DUPFD_CLOEXEC, kServerSocketFd + 1));
         if (!theirs) return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs.get(), kServerSocketFd);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = path, mode = "serve";
-    char* argv[] = {program.data(), mode.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
+    if (SpawnHelper(path, {"serve"},
+                    {{theirs.get(), kServerSocketFd},
+                     {-1, STDIN_FILENO, O_RDONLY},
+                     {-1, STDOUT_FILENO, O_WRONLY}},
+                    pid) != 0)
+        return false;
     pid_ = pid;
     socket_ = std::move(ours);
     ready_ = false;

@@ -8,6 +8,8 @@ parcept_packages=(
   libqt6opengl6-dev  # Qt Charts' CMake files look for Qt6OpenGL; qt6-base-dev only recommends it
   libjpeg-dev libemf2svg-dev libwmf-dev
   libexpat1-dev      # on libwmf's link line (-lexpat), which libwmf-dev does not pull in
+  libfontconfig-dev  # the metafile helper brings fontconfig's caches up to date before its sandbox
+  libseccomp-dev     # the system-call filter of every decoding child
   fonts-urw-base35   # libwmf's font set-up fails without them, and every metafile with it
   fonts-liberation2
   fonts-liberation   # Liberation Sans Narrow, in which the build report's longest lines fit their area

@@ -27,7 +27,9 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +134,9 @@ private slots:
     void killedServerChildEndsInTheKindsError_data();
     void killedServerChildEndsInTheKindsError();
     void killedServerIsReplaced();
+    void takenOverChildEndsInTheKindsError_data();
+    void takenOverChildEndsInTheKindsError();
+    void helperGetsOnlyItsDescriptorsAndEnvironment();
 };
 
 void DecoderHelperTest::hostileFilesEndInTheirErrorBox() {
@@ -355,15 +360,22 @@ void DecoderHelperTest::killedServerChildEndsInTheKindsError() {
 
     pid_t seenServer = 0, child = 0;
     QString limits;
+    bool filtered = false;
     QStringList childDescriptors;
     SetDecodingChildStarted([&](pid_t from, pid_t started) {
         seenServer = from;
         child = started;
-        // It sets its limits first of all.
+        // It sets its limits first of all, then enters its sandbox, before it reads a byte.
         const QDeadlineTimer wait(10000);
         while ((limits = ProcFile(started, "limits"), !LimitsSet(limits)) && !wait.hasExpired())
             QThread::msleep(1);
-        childDescriptors = Descriptors(QString::number(started));
+        while (!(filtered = ProcFile(started, "status").contains("\nSeccomp:\t2\n")) &&
+               !wait.hasExpired())
+            QThread::msleep(1);
+        // Where each descriptor leads: a decoder may have a font file open by now.
+        for (const QString& fd : Descriptors(QString::number(started)))
+            childDescriptors.append(
+                fd + " " + QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(started).arg(fd)));
         kill(started, signal);
     });
     shown.Bitmap().Assign(4, 3, 24);
@@ -379,8 +391,15 @@ void DecoderHelperTest::killedServerChildEndsInTheKindsError() {
     QCOMPARE(kCpuLimit.match(limits).captured(2), QStringLiteral("6"));
     if (kHelperLimitsAddressSpace)
         QCOMPARE(kSpaceLimit.match(limits).captured(1), QString::number(qint64{2} << 30));
-    // The picture's file, the reply's pipe and the error output: nothing of the server's.
-    QCOMPARE(childDescriptors, QStringList({"0", "1", "2"}));
+    QVERIFY(filtered);
+    // The picture's file, the reply's pipe and the error output, and perhaps files it reads:
+    // nothing of the server's (its socket, its children's pidfds, its event descriptor).
+    for (const char* standard : {"0 ", "1 ", "2 "})
+        QCOMPARE(childDescriptors.filter(QRegularExpression(QStringLiteral("^") + standard)).size(), 1);
+    for (const QString& fd : childDescriptors)
+        QVERIFY2(fd.contains(QRegularExpression("^[012] ")) || fd.contains(" /usr/") ||
+                     fd.contains(" /etc/") || fd.contains(" /var/"),
+                 qPrintable(fd));
 
     // The server lives on and takes the next picture; nothing was left open here.
     shown.LoadFromFile(after);
@@ -433,6 +452,84 @@ void DecoderHelperTest::killedServerIsReplaced() {
     StopDecodingServer();
     QCOMPARE(DecodingServerPid(), 0);
     QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(lastServer)));
+}
+
+void DecoderHelperTest::takenOverChildEndsInTheKindsError_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("attempt");
+    QTest::addColumn<QString>("message");
+    const QString noCode = QStringLiteral("JPEG error #%1.").arg(JMSG_NOMESSAGE);
+    // A metafile and an icon go to the server's children, a JPEG to a helper of its own.
+    QTest::newRow("metafile's child plants a file") << "a.emf" << "create-file"
+                                                    << "Metafile is not valid.";
+    QTest::newRow("icon's child starts a program") << "a.ico" << "exec"
+                                                   << "Icon image is not valid.";
+    QTest::newRow("jpeg's helper plants a file") << "a.jpg" << "create-file" << noCode;
+    QTest::newRow("jpeg's helper leaves a process") << "a.jpg" << "setsid-fork" << noCode;
+}
+
+void DecoderHelperTest::takenOverChildEndsInTheKindsError() {
+    QFETCH(QString, file);
+    QFETCH(QString, attempt);
+    QFETCH(QString, message);
+    CurrentFolder folder;
+    QVERIFY(WriteFileBytes(folder.File("start.bmp"), MakeGrey8({{1, 2, 3}, {4, 5, 6}})));
+    QVERIFY(WriteFile(folder.File(file.toStdString()), "some bytes"));
+    QVERIFY(WriteBytes(folder.File("file_list.lst"), "start.bmp\r\n" + file.toStdString() + "\r\n"));
+    // The stand-in for a taken-over child, started as the loader starts the helpers: if it
+    // lived on after its attempt it would answer with a good picture.
+    const std::string planted = folder.File("planted-by-decoder.txt");
+    const std::string helper = folder.File("helper.sh");
+    QVERIFY(WriteFile(helper, QByteArray("#!/bin/sh\nexec '" PARCEPT_FAKE_CHILD "' ") +
+                                  attempt.toUtf8() + " '" + QByteArray::fromStdString(planted) +
+                                  "' \"$@\"\n"));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    HelperPath restore;
+    SetPictureDecoderPath(DecoderHelper::Pictures, helper);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, helper);
+
+    WindowUnderTest w;
+    TForm1& form = *w.form;
+    SelectQuietly(form, 0);
+    form.Run(&TForm1::FileLBClick);
+    SelectQuietly(form, 1);
+    form.Run(&TForm1::FileLBClick);
+    QCOMPARE(w.dialogs->errors.size(), size_t(1));
+    QCOMPARE(w.dialogs->errors.back().text, message);
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(3, 2));  // the old picture stays
+    QVERIFY(!std::filesystem::exists(planted));
+}
+
+void DecoderHelperTest::helperGetsOnlyItsDescriptorsAndEnvironment() {
+    CurrentFolder folder;
+    const std::string picture = folder.File("a.jpg"), seen = folder.File("seen.txt");
+    QVERIFY(WriteFile(picture, "some bytes"));
+    // A file this process has open for writing, without close-on-exec, and a secret of its
+    // environment: neither may reach a helper.
+    const int open = ::open(folder.File("open.txt").c_str(), O_RDWR | O_CREAT, 0600);
+    QVERIFY(open > 2);
+    qputenv("PARCEPT_TEST_SECRET", "a token");
+    const QByteArray onePixel = ReplyHeader(0, 1, 0, 1, 1) + QByteArray(1, '\x7F');
+    const std::string helper = folder.File("helper.sh");
+    QVERIFY(WriteFile(helper, "#!/bin/sh\ncat >/dev/null\n"
+                              "{ ls /proc/$$/fd; env; } > '" + QByteArray::fromStdString(seen) +
+                                  "'\nprintf '" + PrintfEscaped(onePixel) + "'\n"));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    HelperPath restore;
+    SetPictureDecoderPath(DecoderHelper::Jpeg, helper);
+    TPicture shown;
+    const QString error = ErrorOf([&] { shown.LoadFromFile(picture); });
+    ::close(open);
+    qunsetenv("PARCEPT_TEST_SECRET");
+    QCOMPARE(error, QString());
+
+    QFile file(QString::fromStdString(seen));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split('\n');
+    QVERIFY(lines.contains("0") && lines.contains("1") && lines.contains("2"));
+    QVERIFY(!lines.contains(QString::number(open)));
+    QVERIFY(lines.contains("HOME=" + qEnvironmentVariable("HOME")));
+    QVERIFY(lines.filter("PARCEPT_TEST_SECRET").isEmpty());
 }
 
 QTEST_MAIN(DecoderHelperTest)
