@@ -96,8 +96,10 @@ std::string FormatListText(const std::vector<std::string>& entries) {
 
 std::vector<std::string> LoadListFile(const std::string& path) {
     InputFile file(path);
+    if (file.Size() > kMaxListFileBytes) throw PlatformError("List file is too large: " + path);
     std::vector<uint8_t> bytes;
     file.ReadInto(bytes, kMaxListFileBytes);
+    // It may have grown since it was opened.
     if (!file.AtEnd()) throw PlatformError("List file is too large: " + path);
     return ParseListText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

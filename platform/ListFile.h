@@ -15,7 +15,8 @@ std::vector<std::string> ParseListText(std::string_view text);
 std::string FormatListText(const std::vector<std::string>& entries);
 
 // Reads a list file. Throws FileOpenError ("Cannot open file <path>") when it cannot be
-// opened or read.
+// opened or read or is no regular file; PlatformError "List file is too large: <path>" for a
+// file above 64 MiB (from its length, unread).
 std::vector<std::string> LoadListFile(const std::string& path);
 
 // Writes a list file, replacing an existing one only once the new content is complete.
