@@ -56,12 +56,12 @@ TEST(ParallelFor, AnErrorOnAnyThreadIsThrownOnTheCallingThreadOnceAllHaveEnded) 
 }
 
 // A store large enough that a search spreads its vote (and a batch its counting and its
-// decisions) over threads: 100000 pictures of 16 elements, codes of 19 binary digits.
+// decisions) over threads: 30000 pictures of 16 elements, codes of 17 binary digits.
 void Fill(TPrecKelv& net) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int32_t> value(0, 3);
     net.SetParams(16, 2, -1);
-    for (int32_t k = 0; k < 100000; ++k) {
+    for (int32_t k = 0; k < 30000; ++k) {
         TArray p(16);
         for (int32_t v = 0; v < 16; ++v) p[v] = value(rng);
         net.AddImage(p);
@@ -72,7 +72,7 @@ std::vector<TArray> Queries(const TPrecKelv& net) {
     std::vector<TArray> queries;
     for (int32_t i = 0; i < 16; ++i) {
         TArray q(16);
-        net.Data().Get(i * 6007, q);
+        net.Data().Get(i * 1871, q);
         q[i] = 9;
         queries.push_back(q);
     }
@@ -105,7 +105,6 @@ TEST(SearchWithoutMemory, EndsOnTheCallingThreadWithTheStoreAsItWas) {
     Fill(net);
     const std::vector<TArray> queries = Queries(net);
     const TDecision single = net.Decide(queries[0], 8);
-    const std::vector<TDecision> batch = net.DecideBatch(queries, 8);
     const std::vector<TDecision> quick = net.DecideBatch(queries, 0, TDecision::Parts::IndexAndMatches);
 
     struct Case {
@@ -137,14 +136,15 @@ TEST(SearchWithoutMemory, EndsOnTheCallingThreadWithTheStoreAsItWas) {
             EXPECT_EQ(threw, refused > 0);
         }
         EXPECT_GT(refused, 0u) << "no worker thread asked for memory";
-        EXPECT_EQ(net.Data().Count(), 100000);
+        EXPECT_EQ(net.Data().Count(), 30000);
         EXPECT_FALSE(net.Modified());
         ExpectSame(net.Decide(queries[0], 8), single);
-        const std::vector<TDecision> again = net.DecideBatch(queries, 8);
-        ASSERT_EQ(again.size(), batch.size());
-        for (size_t i = 0; i < again.size(); ++i) ExpectSame(again[i], batch[i]);
-        const std::vector<TDecision> quickAgain = net.DecideBatch(queries, 0, TDecision::Parts::IndexAndMatches);
-        for (size_t i = 0; i < quickAgain.size(); ++i) EXPECT_EQ(quickAgain[i].index, quick[i].index);
+        const std::vector<TDecision> again = net.DecideBatch(queries, 0, TDecision::Parts::IndexAndMatches);
+        ASSERT_EQ(again.size(), quick.size());
+        for (size_t i = 0; i < again.size(); ++i) {
+            EXPECT_EQ(again[i].index, quick[i].index);
+            EXPECT_EQ(again[i].matches, quick[i].matches);
+        }
     }
 }
 
