@@ -34,8 +34,20 @@ bool InstallQtRussian(QCoreApplication& app) {
     return false;
 }
 
+QString ShownText(const QString& text) {
+    if (text.size() <= kShownCharacters) return text;
+    // The start gets one character fewer than the end when they cannot have as many; each
+    // part gives up half a pair rather than split it.
+    const qsizetype room = kShownCharacters - 1;
+    qsizetype head = room / 2;
+    qsizetype tail = room - head;
+    if (text[head - 1].isHighSurrogate()) --head;
+    if (text[text.size() - tail].isLowSurrogate()) --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
 QString ErrorBoxText(const std::string& message) {
-    QString text = QString::fromUtf8(message);
+    QString text = ShownText(QString::fromUtf8(message));
     if (!text.isEmpty() && text.back() > u'.') text += u'.';
     return text;
 }
@@ -43,7 +55,7 @@ QString ErrorBoxText(const std::string& message) {
 QString FileDetailText(const std::string& path) {
     const QString name = QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
     if (name.isEmpty()) return name;
-    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    return ShownText(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
 }
 
 void ForFile(const std::string& path, const std::function<void()>& work) {

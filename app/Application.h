@@ -20,12 +20,21 @@ QString ApplicationTitle();
 // program then goes on with Qt's English texts.
 bool InstallQtRussian(QCoreApplication& app);
 
-// The error box's text: `message` with a full stop added when its last character sorts after
-// '.' ("Cannot open file a.lst" -> "Cannot open file a.lst."; "Done." and "Why?" stay).
+// The most characters the window shows of one text that may hold a path or a list entry.
+inline constexpr qsizetype kShownCharacters = 1024;
+
+// `text` as the window shows it: whole when it has at most kShownCharacters characters, else
+// its start and its end (where a file's name is) with "…" between, kShownCharacters in all.
+// A character of two UTF-16 units is never split.
+QString ShownText(const QString& text);
+
+// The error box's text: ShownText of `message` with a full stop added when its last character
+// sorts after '.' ("Cannot open file a.lst" -> "Cannot open file a.lst."; "Done." and "Why?"
+// stay).
 QString ErrorBoxText(const std::string& message);
 
 // The error box's second line for an error about the file `path`: the full path of the file
-// (a relative one resolved against the current folder, where it was looked for).
+// (a relative one resolved against the current folder, where it was looked for), ShownText.
 QString FileDetailText(const std::string& path);
 
 // Runs `work`; an error that escapes it comes out as a FileError about `path`, so the error

@@ -1,5 +1,6 @@
 #include "DecisionForm.h"
 
+#include "Application.h"
 #include "DecisionText.h"
 #include "Fonts.h"
 #include "Picture.h"
@@ -747,7 +748,7 @@ void TDecisionForm::LoadNext() {
             if (image.width() > kPanelBox.width() || image.height() > kPanelBox.height())
                 image = image.scaled(kPanelBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         } catch (const std::exception& e) {
-            failed_[wanted.index] = QString::fromUtf8(e.what());
+            failed_[wanted.index] = ShownText(QString::fromUtf8(e.what()));
         }
         loaded_[wanted.index] = image;
     }

@@ -53,9 +53,12 @@ constexpr int kEntryRole = Qt::UserRole;
 
 QListWidgetItem* MakeItem(const std::string& entry) {
     const QByteArray bytes(entry.data(), qsizetype(entry.size()));
-    auto* item = new QListWidgetItem(QString::fromUtf8(bytes));
+    // Entries of a list file are at most 4096 bytes, but what one shows is cut further: no
+    // entry costs the list more than a line of ShownText to lay out.
+    auto* item = new QListWidgetItem(ShownText(QString::fromUtf8(bytes)));
     item->setData(kEntryRole, bytes);
-    // A long path is cut in the middle in the list; the whole of it shows as a tooltip.
+    // A long path is cut in the middle in the list; the whole of it (up to kShownCharacters)
+    // shows as a tooltip.
     item->setToolTip(item->text());
     return item;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,11 +32,21 @@ void ParallelFor(int32_t count, int64_t costPerItem,
     // processor than the others also does less of the work.
     const int64_t slice = std::clamp<int64_t>(kWorkPerSlice / cost, 1, count);
     std::atomic<int64_t> next{0};
-    auto work_through = [&] {
-        for (;;) {
-            const int64_t begin = next.fetch_add(slice);
-            if (begin >= count) return;
-            body(static_cast<int32_t>(begin), static_cast<int32_t>(std::min<int64_t>(begin + slice, count)));
+    // The first error of any thread: the others take no further slice, and it is thrown again
+    // on the calling thread once every thread has ended.
+    std::mutex failing;
+    std::exception_ptr failure;
+    auto work_through = [&]() noexcept {
+        try {
+            for (;;) {
+                const int64_t begin = next.fetch_add(slice);
+                if (begin >= count) return;
+                body(static_cast<int32_t>(begin), static_cast<int32_t>(std::min<int64_t>(begin + slice, count)));
+            }
+        } catch (...) {
+            next.store(count);
+            const std::lock_guard<std::mutex> hold(failing);
+            if (!failure) failure = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
@@ -43,8 +56,11 @@ void ParallelFor(int32_t count, int64_t costPerItem,
             helpers.emplace_back(work_through);
         } catch (const std::system_error&) {
             break;  // no thread to be had: the others do its share
+        } catch (const std::bad_alloc&) {
+            break;
         }
     }
     work_through();
     for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
 }

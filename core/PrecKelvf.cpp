@@ -147,18 +147,25 @@ int32_t TPrecKelv::Decoder(const TArray& cIm) const {
 }
 
 void TPrecKelv::BuildCodes() {
-    FModified = false;
-    FListCode.Clear();
-    CalcOC();
-    // With pictures stored, no code length only comes from a Q below 2; CalcOC has said so,
-    // and digits of no length could only fail to decode, once per picture.
-    if (FCodeLen <= 0) return;
-    // One working vector serves every index: the list keeps a copy of each code.
-    TArray code;
-    for (int32_t k = 0; k < FListData.Count(); ++k) {
-        // Coder refuses here only when a power of Q wraps to 0, which refuses every index
-        // alike: one message is enough, and the pictures are left without codes.
-        if (!Coder(k, code)) break;
-        FListCode.Add(code);
+    try {
+        FModified = false;
+        FListCode.Clear();
+        CalcOC();
+        // With pictures stored, no code length only comes from a Q below 2; CalcOC has said so,
+        // and digits of no length could only fail to decode, once per picture.
+        if (FCodeLen <= 0) return;
+        // One working vector serves every index: the list keeps a copy of each code.
+        TArray code;
+        for (int32_t k = 0; k < FListData.Count(); ++k) {
+            // Coder refuses here only when a power of Q wraps to 0, which refuses every index
+            // alike: one message is enough, and the pictures are left without codes.
+            if (!Coder(k, code)) break;
+            FListCode.Add(code);
+        }
+    } catch (...) {
+        // Codes made only in part (no memory for the rest) are never searched with: the next
+        // search makes them again.
+        FModified = true;
+        throw;
     }
 }

@@ -56,7 +56,8 @@ public:
     bool Coder(int32_t Nom, TArray& cIm);
     // The index that the digits of `cIm` stand for, with 32-bit wrap-around.
     int32_t Decoder(const TArray& cIm) const;
-    // Makes the code of every stored picture.
+    // Makes the code of every stored picture. Should it fail (no memory), the codes stay out
+    // of date (Modified()) and the next search makes them again.
     void BuildCodes();
     // The index that the stored pictures' vote gives for `query` (its first N elements;
     // positions past its end count as not equal): Decide's index.

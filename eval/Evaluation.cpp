@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -122,42 +125,62 @@ std::vector<LevelResult> Evaluator::Run(const RunSettings& settings, const RunPr
 
     // Batches are handed out in order; each thread counts its own and adds them to the results
     // at its end. The counts are sums, so the order in which threads add them does not matter.
+    // The first error of any thread (no memory for a batch, say) stops the others and is thrown
+    // again here once all have ended.
     std::mutex merging;
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
-    auto work = [&] {
-        std::vector<LevelResult> counts(levels.size());
-        for (;;) {
-            if (stop && stop->load()) break;
-            const size_t b = next.fetch_add(1);
-            if (b >= batches) break;
-            const size_t first = b * batch;
-            const size_t end = std::min(total, first + batch);
-            RunBatch(levels, settings, first, end, counts);
-            done.fetch_add(end - first);
-        }
-        const std::lock_guard<std::mutex> lock(merging);
-        for (size_t l = 0; l < levels.size(); ++l) {
-            results[l].trials += counts[l].trials;
-            results[l].found += counts[l].found;
-            results[l].other += counts[l].other;
-            results[l].none += counts[l].none;
-            results[l].nearest += counts[l].nearest;
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    auto work = [&]() noexcept {
+        try {
+            std::vector<LevelResult> counts(levels.size());
+            for (;;) {
+                if (failed.load() || (stop && stop->load())) break;
+                const size_t b = next.fetch_add(1);
+                if (b >= batches) break;
+                const size_t first = b * batch;
+                const size_t end = std::min(total, first + batch);
+                RunBatch(levels, settings, first, end, counts);
+                done.fetch_add(end - first);
+            }
+            const std::lock_guard<std::mutex> lock(merging);
+            for (size_t l = 0; l < levels.size(); ++l) {
+                results[l].trials += counts[l].trials;
+                results[l].found += counts[l].found;
+                results[l].other += counts[l].other;
+                results[l].none += counts[l].none;
+                results[l].nearest += counts[l].nearest;
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(merging);
+            if (!failure) failure = std::current_exception();
+            failed.store(true);
         }
     };
+    // With progress to report the calling thread only reports and all the others work;
+    // otherwise it works too. Threads that cannot be had leave their share to the others.
     std::vector<std::thread> pool;
-    if (progress) {
-        // The calling thread only reports; all the others work.
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-        while (done.load() < total && !(stop && stop->load())) {
+    pool.reserve(static_cast<size_t>(threads));
+    for (int t = progress ? 0 : 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    if (progress && !pool.empty()) {
+        while (done.load() < total && !failed.load() && !(stop && stop->load())) {
             progress(done.load(), total);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     } else {
-        for (int t = 1; t < threads; ++t) pool.emplace_back(work);
         work();
     }
     for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
     if (progress) progress(done.load(), total);
     return results;
 }

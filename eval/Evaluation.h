@@ -86,7 +86,8 @@ public:
     // picture, then trial) and cut into batches of consecutive searches; each trial draws from a
     // generator of its own, seeded from the seed and the trial's place, so the counts depend
     // neither on the batch size nor on the number of threads. When `stop` becomes true the work
-    // ends early; the counts then cover the batches finished so far.
+    // ends early; the counts then cover the batches finished so far. An error on any thread
+    // (std::bad_alloc when a batch cannot get memory) stops every thread and is thrown here.
     std::vector<LevelResult> Run(const RunSettings& settings, const RunProgress& progress = {},
                                  const std::atomic<bool>* stop = nullptr);
 

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,11 @@ int main(int argc, char** argv) {
         // The file first, so one bad picture among hundreds can be found.
         bar.Finish();
         std::fprintf(stderr, "parcept-eval: %s: %s\n", e.Path().c_str(), e.what());
+        return kFailed;
+    } catch (const std::bad_alloc&) {
+        // A search or a build that could not get memory, on whichever thread it ran.
+        bar.Finish();
+        std::fprintf(stderr, "parcept-eval: %s\n", OutOfMemoryError().what());
         return kFailed;
     } catch (const std::exception& e) {
         bar.Finish();

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "PictureErrors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +33,53 @@ constexpr int kJpegNoCode = JMSG_NOMESSAGE;
     case PictureFormat::Emf: break;
     }
     throw InvalidGraphicError(kInvalidMetafileText);
+}
+
+// Copies the `length` bytes at `offset` of `from` to the same place in `to`, in the kernel
+// when it can (copy_file_range, then sendfile), else through a small buffer. A source that
+// ends sooner (it has shrunk) leaves the rest as it was. False when writing fails.
+bool CopyStretch(int from, int to, off_t offset, off_t length) {
+    off_t in = offset;
+    off_t out = offset;
+    off_t left = length;
+    // copy_file_range may refuse a pair of files on different file systems (or be missing).
+    while (left > 0) {
+        const ssize_t copied = copy_file_range(from, &in, to, &out, static_cast<size_t>(left), 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied == 0) return true;
+        if (copied < 0) break;
+        left -= copied;
+    }
+    if (left == 0) return true;
+    // sendfile writes at the position of `to`, and reads at `in`, which it moves on.
+    if (lseek(to, out, SEEK_SET) == out) {
+        while (left > 0) {
+            const ssize_t sent = sendfile(to, from, &in, static_cast<size_t>(left));
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent == 0) return true;
+            if (sent < 0) break;
+            left -= sent;
+            out += sent;
+        }
+        if (left == 0) return true;
+    }
+    std::vector<char> buffer(size_t{1} << 16);
+    while (left > 0) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(left, static_cast<off_t>(buffer.size())));
+        const ssize_t got = pread(from, buffer.data(), want, in);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = pwrite(to, buffer.data() + done, static_cast<size_t>(got - done), out + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            done += put;
+        }
+        in += got;
+        out += got;
+        left -= got;
+    }
+    return true;
 }
 
 }  // namespace
@@ -53,7 +103,31 @@ void Descriptor::Close() {
     fd_ = -1;
 }
 
-Descriptor InputFile(const QByteArray& bytes) {
+Descriptor ChildInput(int picture) {
+    struct stat st {};
+    if (fstat(picture, &st) != 0 || !S_ISREG(st.st_mode)) throw OutOfMemoryError();
+    Descriptor file(memfd_create("parcept-picture", MFD_CLOEXEC));
+    if (!file) throw OutOfMemoryError();
+    // The copy's length first, all of it a hole; then each stretch of data in its place.
+    const off_t size = st.st_size;
+    if (ftruncate(file.get(), size) != 0) throw OutOfMemoryError();
+    off_t at = 0;
+    while (at < size) {
+        off_t data = lseek(picture, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // nothing but a hole up to the end
+        if (data < 0) data = at;                // holes unknown here: all of it is data
+        if (data >= size) break;
+        off_t hole = lseek(picture, data, SEEK_HOLE);
+        if (hole < 0 || hole > size) hole = size;
+        if (!CopyStretch(picture, file.get(), data, hole - data)) throw OutOfMemoryError();
+        at = hole;
+    }
+    // The child reads from the start (sendfile has moved the position).
+    if (lseek(file.get(), 0, SEEK_SET) != 0) throw OutOfMemoryError();
+    return file;
+}
+
+Descriptor MemoryFile(const QByteArray& bytes) {
     Descriptor file(memfd_create("parcept-picture", MFD_CLOEXEC));
     if (!file) throw OutOfMemoryError();
     const char* data = bytes.constData();

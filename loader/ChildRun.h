@@ -33,10 +33,16 @@ private:
     int fd_;
 };
 
-// The file's bytes in an anonymous close-on-exec file, read from its start: the child's
-// standard input, which it reads at its own pace while nothing here waits on a pipe.
+// A copy of the regular file open at `picture` (from its start to its length, whatever its
+// position) in an anonymous close-on-exec file, read from its start: the child's standard
+// input, which it reads at its own pace while nothing here waits on a pipe. The bytes are
+// copied by the kernel and never pass through this process; holes of the file stay holes.
 // OutOfMemoryError when it cannot be made.
-Descriptor InputFile(const QByteArray& bytes);
+Descriptor ChildInput(int picture);
+
+// `bytes` in an anonymous close-on-exec file, read from its start (a picture that is no file
+// on disk). OutOfMemoryError when it cannot be made.
+Descriptor MemoryFile(const QByteArray& bytes);
 
 // A close-on-exec pipe for the reply: [0] to read, [1] the child's standard output.
 // OutOfMemoryError when it cannot be made.

@@ -62,13 +62,13 @@ int Reap(pid_t pid, HelperClock::time_point deadline, bool& outOfTime) {
 }
 
 // One helper of its own for the picture, started for it and ended with it.
-ChildEnd RunHelper(const std::string& path, PictureFormat format, const QByteArray& bytes) {
+ChildEnd RunHelper(const std::string& path, PictureFormat format, int picture) {
     const HelperClock::time_point deadline =
         HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
     // Everything that may fail to allocate comes before the helper starts, so that nothing
     // can leave it unwaited for.
     ReplyReader reader;
-    Descriptor input = InputFile(bytes);
+    Descriptor input = ChildInput(picture);
     Descriptor reply[2];
     ReplyPipe(reply);
 
@@ -90,8 +90,7 @@ ChildEnd RunHelper(const std::string& path, PictureFormat format, const QByteArr
 }
 
 // Through the decoding server when it can take the picture; nothing when it cannot.
-std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat format,
-                                     const QByteArray& bytes) {
+std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat format, int picture) {
     Server& server = TheServer();
     const std::lock_guard<std::mutex> hold(server.lock);
     if (!server.used) return std::nullopt;
@@ -101,7 +100,7 @@ std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat forma
     const auto started = [&](pid_t child) {
         if (server.childStarted) server.childStarted(server.connection.Pid(), child);
     };
-    if (server.connection.Decode(path, format, bytes, deadline, end, started) !=
+    if (server.connection.Decode(path, format, picture, deadline, end, started) !=
         ServerConnection::Outcome::Done)
         return std::nullopt;
     return end;
@@ -133,15 +132,15 @@ std::string PictureDecoderPath(DecoderHelper helper) {
     return (folder / HelperProgramName(helper)).string();
 }
 
-QImage DecodeInHelper(PictureFormat format, const QByteArray& bytes) {
+QImage DecodeInHelper(PictureFormat format, int picture) {
     const DecoderHelper helper = HelperFor(format);
     const std::string path = PictureDecoderPath(helper);
     // A JPEG's own helper starts quickly; the other kinds' helper loads many libraries, which
     // the server has loaded once. Should it be unable to take the picture, a helper of the
     // picture's own does.
     std::optional<ChildEnd> end;
-    if (helper == DecoderHelper::Pictures) end = RunInServer(path, format, bytes);
-    if (!end) end = RunHelper(path, format, bytes);
+    if (helper == DecoderHelper::Pictures) end = RunInServer(path, format, picture);
+    if (!end) end = RunHelper(path, format, picture);
     return JudgeChildEnd(format, *end);
 }
 

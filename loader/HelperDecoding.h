@@ -8,7 +8,6 @@
 
 #include "PictureFormat.h"
 
-#include <QByteArray>
 #include <QImage>
 
 #include <functional>
@@ -27,14 +26,16 @@ const char* HelperProgramName(DecoderHelper helper);
 void SetPictureDecoderPath(DecoderHelper helper, const std::string& path);
 std::string PictureDecoderPath(DecoderHelper helper);
 
-// Decodes `bytes` as `format` in a helper and gives the picture (null for a picture of no
-// pixels). Throws what the decoder would: the kind's InvalidGraphicError ("JPEG error #<code>",
+// Decodes the regular file open at `picture` (all of it, whatever its position; it stays open)
+// as `format` in a helper and gives the picture (null for a picture of no pixels). Each child
+// reads a copy the kernel makes (ChildInput): the file's bytes never pass through this
+// process. Throws what the decoder would: the kind's InvalidGraphicError ("JPEG error #<code>",
 // "Icon image is not valid", "Metafile is not valid") also for a helper that crashes, ends
 // with an error or replies with anything malformed ("JPEG error #0" for a JPEG, for which
 // libjpeg gave no code), and OutOfMemoryError for a picture beyond the limits or a helper
 // stopped by its CPU-time limit or by the wait for its reply. FileOpenError names the helper
 // when it cannot be started.
-QImage DecodeInHelper(PictureFormat format, const QByteArray& bytes);
+QImage DecodeInHelper(PictureFormat format, int picture);
 
 // Starts the decoding server now, so that its libraries load while the program starts rather
 // than when the first icon or metafile is shown; without it the first one starts the server.

@@ -1,5 +1,6 @@
 #include "Picture.h"
 
+#include "ChildRun.h"
 #include "HelperDecoding.h"
 #include "Errors.h"
 #include "InputFile.h"
@@ -73,21 +74,30 @@ TPicture::Kind KindOf(Format format) {
     return TPicture::Kind::None;
 }
 
-// The whole file. FileOpenError when it cannot be opened or read (missing, a folder,
-// unreadable); OutOfMemoryError when it is larger than any picture we accept. A path is used
-// byte for byte, so a name that is not valid text still opens; a path that starts with ":/"
-// names a picture built into the program.
-QByteArray ReadWholeFile(const std::string& path) {
-    if (path.rfind(":/", 0) == 0) {
-        QFile resource(QString::fromStdString(path));
-        if (!resource.open(QIODevice::ReadOnly)) throw FileOpenError(path);
-        return resource.readAll();
+// The largest JPEG, icon or metafile file handed to a helper; a larger one is refused from its
+// length, unread.
+constexpr uint64_t kMaxPictureFileBytes = uint64_t{1} << 30;
+
+// The bytes of a picture built into the program (a path that starts with ":/").
+bool IsResource(const std::string& path) { return path.rfind(":/", 0) == 0; }
+
+QByteArray ReadResource(const std::string& path) {
+    QFile resource(QString::fromStdString(path));
+    if (!resource.open(QIODevice::ReadOnly)) throw FileOpenError(path);
+    return resource.readAll();
+}
+
+// The picture of another kind than BMP, decoded in a helper. A file on disk is handed on open,
+// never read here: FileOpenError when it cannot be opened or is no regular file,
+// OutOfMemoryError when it is larger than any picture we accept.
+QImage DecodeFile(PictureFormat format, const std::string& path) {
+    if (IsResource(path)) {
+        const Descriptor bytes = MemoryFile(ReadResource(path));
+        return DecodeInHelper(format, bytes.get());
     }
     InputFile file(path);
-    std::vector<uint8_t> bytes;
-    file.ReadInto(bytes, TBitmap::kMaxPixelBytes + 1);
-    if (bytes.size() > TBitmap::kMaxPixelBytes) throw OutOfMemoryError();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    if (file.Size() > kMaxPictureFileBytes) throw OutOfMemoryError();
+    return DecodeInHelper(format, file.Handle());
 }
 
 }  // namespace
@@ -103,19 +113,23 @@ TPicture::~TPicture() = default;
 
 void TPicture::LoadFromFile(const std::string& path) {
     const Format format = FormatFor(ExtensionOf(path));
-    const QByteArray bytes = ReadWholeFile(path);
     auto fresh = std::make_unique<Content>();
     switch (format) {
     case Format::Bmp:
-        fresh->bitmap.LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                     static_cast<size_t>(bytes.size()));
+        if (IsResource(path)) {
+            const QByteArray bytes = ReadResource(path);
+            fresh->bitmap.LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                         static_cast<size_t>(bytes.size()));
+        } else {
+            fresh->bitmap.LoadFromFile(path);
+        }
         break;
     // The other kinds go through libraries that were not written for hostile files: each is
     // decoded in a helper process of its own, under limits.
-    case Format::Jpeg: fresh->image = DecodeInHelper(PictureFormat::Jpeg, bytes); break;
-    case Format::Icon: fresh->image = DecodeInHelper(PictureFormat::Icon, bytes); break;
-    case Format::Wmf: fresh->image = DecodeInHelper(PictureFormat::Wmf, bytes); break;
-    case Format::Emf: fresh->image = DecodeInHelper(PictureFormat::Emf, bytes); break;
+    case Format::Jpeg: fresh->image = DecodeFile(PictureFormat::Jpeg, path); break;
+    case Format::Icon: fresh->image = DecodeFile(PictureFormat::Icon, path); break;
+    case Format::Wmf: fresh->image = DecodeFile(PictureFormat::Wmf, path); break;
+    case Format::Emf: fresh->image = DecodeFile(PictureFormat::Emf, path); break;
     }
     content_ = std::move(fresh);
     kind_ = KindOf(format);

@@ -28,13 +28,15 @@ public:
     // Reads the whole new picture before it replaces the old one, so a failed load keeps the
     // old picture. The extension is looked at before the file is opened. Throws
     // UnknownExtensionError ("Unknown picture file extension (.%s)", the extension as written),
-    // FileOpenError ("Cannot open file %s") when the file cannot be opened or read,
-    // InvalidBitmapError for a bad BMP file, InvalidGraphicError with the kind's own text
-    // ("JPEG error #%d", "Icon image is not valid", "Metafile is not valid"), or
-    // OutOfMemoryError for a picture beyond the bitmap limits. A path starting with ":" names
-    // a Qt resource. JPEG, icon and metafile pictures are decoded in a helper process under
-    // limits (HelperDecoding.h): a child that fails gives the kind's error, one stopped by a
-    // limit OutOfMemoryError, and FileOpenError names the helper when it cannot be started.
+    // FileOpenError ("Cannot open file %s") at once when the file cannot be opened or read or
+    // is no regular file (a folder, a device, a FIFO), InvalidBitmapError for a bad BMP file
+    // (TBitmap::LoadFromFile), InvalidGraphicError with the kind's own text ("JPEG error #%d",
+    // "Icon image is not valid", "Metafile is not valid"), or OutOfMemoryError for a picture
+    // beyond the bitmap limits or a JPEG, icon or metafile file above 1 GiB (from its length,
+    // unread). A path starting with ":" names a Qt resource. JPEG, icon and metafile pictures
+    // are decoded in a helper process under limits (HelperDecoding.h), which is handed the
+    // open file: a child that fails gives the kind's error, one stopped by a limit
+    // OutOfMemoryError, and FileOpenError names the helper when it cannot be started.
     void LoadFromFile(const std::string& path);
 
     // The bitmap held. When the picture holds nothing or a picture of another kind, that is

@@ -106,12 +106,12 @@ bool ServerConnection::Ready(const std::string& path, HelperClock::time_point de
 }
 
 ServerConnection::Outcome ServerConnection::Decode(const std::string& path, PictureFormat format,
-                                                   const QByteArray& bytes,
+                                                   int picture,
                                                    HelperClock::time_point deadline, ChildEnd& end,
                                                    const std::function<void(pid_t)>& started) {
     // Everything that may fail to allocate comes before the child starts.
     ReplyReader reader;
-    Descriptor input = InputFile(bytes);
+    Descriptor input = ChildInput(picture);
     Descriptor reply[2];
     ReplyPipe(reply);
     if (!Ready(path, deadline)) return Outcome::Unavailable;

@@ -35,10 +35,11 @@ public:
                       // nothing of the picture is to be used
     };
 
-    // Decodes `bytes` as `format` in a fresh child of the server at `path` (started first when
-    // none runs from there), until `deadline`. `started` is called with the child's pid once it
-    // runs. A path whose program did not become a server is not tried again.
-    Outcome Decode(const std::string& path, PictureFormat format, const QByteArray& bytes,
+    // Decodes the file open at `picture` (see ChildInput) as `format` in a fresh child of the
+    // server at `path` (started first when none runs from there), until `deadline`. `started`
+    // is called with the child's pid once it runs. A path whose program did not become a
+    // server is not tried again.
+    Outcome Decode(const std::string& path, PictureFormat format, int picture,
                    HelperClock::time_point deadline, ChildEnd& end,
                    const std::function<void(pid_t)>& started);
 

@@ -47,8 +47,10 @@ public:
     TBitmap() = default;
 
     // Reads a BMP file. Throws FileOpenError ("Cannot open file <path>") when the file cannot
-    // be opened or read, InvalidBitmapError for anything malformed. On failure the bitmap is
-    // left as it was.
+    // be opened or read or is no regular file, InvalidBitmapError for anything malformed, for
+    // a file that does not begin with "BM" (its other bytes unread) and for one larger than
+    // BmpReader::kMaxFileBytes (unread). Of an uncompressed file nothing past its last row is
+    // read. On failure the bitmap is left as it was.
     void LoadFromFile(const std::string& path);
     // Reads a BMP file held in memory; same errors and guarantee as LoadFromFile.
     void LoadFromMemory(const uint8_t* data, size_t size);

@@ -349,32 +349,44 @@ TBitmap BmpReader::Read(const uint8_t* data, size_t size) {
     return bitmap;
 }
 
+namespace {
+
+// Opens a BMP file and reads its first bytes: the headers (all of a file shorter than them).
+// A file larger than any the reader accepts is refused from its length before a byte is read,
+// and one that does not begin with "BM" once they are read.
+std::vector<uint8_t> OpenHeaders(InputFile& file) {
+    if (file.Size() > BmpReader::kMaxFileBytes) Fail();
+    std::vector<uint8_t> bytes;
+    file.ReadInto(bytes, kLayoutBytes);
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Fail();
+    return bytes;
+}
+
+// The layout of a file of `size` bytes whose first bytes are `bytes`, when its headers are all
+// there and its pixels are plain rows; nothing for a run-length file, whose stream is read to
+// its end, or for a file shorter than it says, which is read whole and refused as such.
+std::optional<Layout> PlainLayout(const std::vector<uint8_t>& bytes, uint64_t size) {
+    if (bytes.size() < std::min<uint64_t>(size, kLayoutBytes)) return std::nullopt;
+    const Layout l = ReadLayout(bytes.data(), static_cast<size_t>(size));
+    if (l.compression == kRle8 || l.compression == kRle4) return std::nullopt;
+    return l;
+}
+
+}  // namespace
+
 BmpShape BmpReader::ReadShape(const std::string& path) {
     InputFile file(path);
-    std::vector<uint8_t> bytes;
-    const std::optional<uint64_t> length = file.RegularSize();
-    // The headers of a regular file in one read; of anything else, the first two bytes first.
-    file.ReadInto(bytes, length ? kLayoutBytes : 2);
-    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Fail();
-    Layout l;
-    bool whole = true;
-    if (length) {
-        const size_t size = static_cast<size_t>(std::min<uint64_t>(*length, kMaxFileBytes));
-        // A file that is shorter than it said is read as LoadFromFile would read it.
-        whole = bytes.size() < std::min(size, kLayoutBytes);
-        if (!whole) {
-            l = ReadLayout(bytes.data(), size);
-            whole = l.compression == kRle8 || l.compression == kRle4;
-        }
-    }
-    if (whole) {
+    std::vector<uint8_t> bytes = OpenHeaders(file);
+    // Of plain rows only the headers are read: the file's length tells whether it holds them.
+    std::optional<Layout> l = PlainLayout(bytes, file.Size());
+    if (!l) {
         file.ReadInto(bytes, kMaxFileBytes - bytes.size());
         l = ReadLayout(bytes.data(), bytes.size());
-        if (l.compression == kRle8 || l.compression == kRle4)
-            RleDecoder(bytes.data() + l.pixelOffset, bytes.size() - l.pixelOffset, l, nullptr).Run();
+        if (l->compression == kRle8 || l->compression == kRle4)
+            RleDecoder(bytes.data() + l->pixelOffset, bytes.size() - l->pixelOffset, *l, nullptr).Run();
     }
-    return {static_cast<int32_t>(l.width), static_cast<int32_t>(l.height),
-            PixelFormatOf(l.bitCount, l.hasMasks, l.masks)};
+    return {static_cast<int32_t>(l->width), static_cast<int32_t>(l->height),
+            PixelFormatOf(l->bitCount, l->hasMasks, l->masks)};
 }
 
 void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
@@ -384,11 +396,11 @@ void TBitmap::LoadFromMemory(const uint8_t* data, size_t size) {
 
 void TBitmap::LoadFromFile(const std::string& path) {
     InputFile file(path);
-    std::vector<uint8_t> bytes;
-    // A file that does not begin like a BMP file is refused before the rest is read, so a
-    // device or a large file of another kind costs nothing.
-    file.ReadInto(bytes, 2);
-    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') Fail();
-    file.ReadInto(bytes, BmpReader::kMaxFileBytes - bytes.size());
+    // A file that does not begin like a BMP file is refused before the rest is read, so a large
+    // file of another kind costs nothing; of plain rows nothing past the last row is read.
+    std::vector<uint8_t> bytes = OpenHeaders(file);
+    const std::optional<Layout> plain = PlainLayout(bytes, file.Size());
+    const size_t wanted = plain ? plain->pixelOffset + plain->pixelBytes : BmpReader::kMaxFileBytes;
+    if (wanted > bytes.size()) file.ReadInto(bytes, wanted - bytes.size());
     *this = BmpReader::Read(bytes.data(), bytes.size());
 }

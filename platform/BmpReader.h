@@ -19,8 +19,9 @@ struct BmpShape {
 // the given buffer is read.
 class BmpReader {
 public:
-    // A file is read no further than this: an uncompressed picture at the pixel cap fits with
-    // room to spare, and so does any sensible run-length stream.
+    // A larger file is refused from its length, unread: an uncompressed picture at the pixel
+    // cap fits with its headers and room to spare, and so does a run-length stream that writes
+    // the largest picture the caps allow pixel by pixel (2 bytes a pixel).
     static constexpr size_t kMaxFileBytes = 2 * TBitmap::kMaxPixelBytes;
 
     // The picture held by the `size` bytes at `data`. Throws InvalidBitmapError when they are
@@ -28,8 +29,8 @@ public:
     static TBitmap Read(const uint8_t* data, size_t size);
 
     // The shape of the BMP file at `path`, checked as TBitmap::LoadFromFile checks it and
-    // refused with the same errors, without decoding its pixels: of an uncompressed regular
-    // file only the headers are read (its length tells whether it holds every row); a
-    // run-length stream is read and followed to its end.
+    // refused with the same errors, without decoding its pixels: of an uncompressed file only
+    // the headers are read (its length tells whether it holds every row); a run-length stream
+    // is read and followed to its end.
     static BmpShape ReadShape(const std::string& path);
 };

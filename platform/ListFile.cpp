@@ -17,6 +17,23 @@ namespace {
 // would only eat memory.
 constexpr size_t kMaxListFileBytes = size_t{64} << 20;
 
+// Calls `line` with each line of `text` as ParseListText cuts it, in order.
+template <class Line>
+void ForEachLine(std::string_view text, Line line) {
+    // Everything from the first NUL on is not text.
+    text = text.substr(0, text.find('\0'));
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        line(text.substr(pos, end - pos));
+        pos = end;
+        // One CR, then one LF: CR LF, CR and LF each end one line; LF CR ends two.
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+}
+
 // An open file descriptor that is closed when it goes out of scope, unless handed over.
 class Descriptor {
 public:
@@ -66,19 +83,8 @@ int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
 }  // namespace
 
 std::vector<std::string> ParseListText(std::string_view text) {
-    // Everything from the first NUL on is not text.
-    text = text.substr(0, text.find('\0'));
     std::vector<std::string> entries;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        entries.emplace_back(text.substr(pos, end - pos));
-        pos = end;
-        // One CR, then one LF: CR LF, CR and LF each end one line; LF CR ends two.
-        if (pos < text.size() && text[pos] == '\r') ++pos;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
-    }
+    ForEachLine(text, [&entries](std::string_view line) { entries.emplace_back(line); });
     return entries;
 }
 
@@ -96,10 +102,21 @@ std::string FormatListText(const std::vector<std::string>& entries) {
 
 std::vector<std::string> LoadListFile(const std::string& path) {
     InputFile file(path);
+    if (file.Size() > kMaxListFileBytes) throw PlatformError("List file is too large: " + path);
     std::vector<uint8_t> bytes;
     file.ReadInto(bytes, kMaxListFileBytes);
+    // It may have grown since it was opened.
     if (!file.AtEnd()) throw PlatformError("List file is too large: " + path);
-    return ParseListText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Looked at before any entry is made: an overlong line costs no copy.
+    size_t number = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        ++number;
+        if (line.size() > kMaxListEntryBytes)
+            throw PlatformError("List file line " + std::to_string(number) + " is longer than " +
+                                std::to_string(kMaxListEntryBytes) + " bytes: " + path);
+    });
+    return ParseListText(text);
 }
 
 void SaveListFile(const std::string& path, const std::vector<std::string>& entries) {

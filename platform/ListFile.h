@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,14 @@ std::vector<std::string> ParseListText(std::string_view text);
 // The bytes a list file holds: every entry followed by CR LF.
 std::string FormatListText(const std::vector<std::string>& entries);
 
+// The longest entry a list file may hold, in bytes: a path no longer than the system's own
+// limit on one (PATH_MAX).
+inline constexpr size_t kMaxListEntryBytes = 4096;
+
 // Reads a list file. Throws FileOpenError ("Cannot open file <path>") when it cannot be
-// opened or read.
+// opened or read or is no regular file; PlatformError "List file is too large: <path>" for a
+// file above 64 MiB (from its length, unread) and "List file line <n> is longer than 4096
+// bytes: <path>" for the first line (counted from 1, as ParseListText cuts lines) that is.
 std::vector<std::string> LoadListFile(const std::string& path);
 
 // Writes a list file, replacing an existing one only once the new content is complete.

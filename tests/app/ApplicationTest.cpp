@@ -18,6 +18,8 @@ private slots:
     void titleRule();
     void errorTextRule_data();
     void errorTextRule();
+    void longTextsAreShownCutInTheMiddle_data();
+    void longTextsAreShownCutInTheMiddle();
     void failingHandlerEndsAtTheFailingStep();
     void allocationFailureIsOutOfMemory();
     void handlerThatSucceedsShowsNoBox();
@@ -58,6 +60,40 @@ void ApplicationTest::errorTextRule() {
     QFETCH(QString, message);
     QFETCH(QString, text);
     QCOMPARE(ErrorBoxText(message.toStdString()), text);
+}
+
+void ApplicationTest::longTextsAreShownCutInTheMiddle_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const qsizetype most = kShownCharacters;
+    const QString ellipsis(QChar(0x2026));
+    // A text of `size` characters, each telling its place, so that what is kept shows.
+    const auto numbered = [](qsizetype size) {
+        QString text;
+        for (qsizetype i = 0; i < size; ++i) text += QChar(static_cast<char16_t>(u'a' + i % 26));
+        return text;
+    };
+    const QString over = numbered(most + 1);
+    const QString huge = numbered(1 << 20);
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("at the limit") << numbered(most) << numbered(most);
+    QTest::newRow("one over") << over << over.left(511) + ellipsis + over.right(512);
+    QTest::newRow("a megabyte") << huge << huge.left(511) + ellipsis + huge.right(512);
+    // A pair of UTF-16 units (U+1F600) across either cut is left out whole.
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const QString headCut = numbered(510) + pair + numbered(600);
+    QTest::newRow("pair across the start's end")
+        << headCut << headCut.left(510) + ellipsis + headCut.right(512);
+    const QString tailCut = numbered(600) + pair + numbered(511);
+    QTest::newRow("pair across the end's start")
+        << tailCut << tailCut.left(511) + ellipsis + tailCut.right(511);
+}
+
+void ApplicationTest::longTextsAreShownCutInTheMiddle() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ShownText(text), shown);
+    QVERIFY(ShownText(text).size() <= kShownCharacters);
 }
 
 void ApplicationTest::failingHandlerEndsAtTheFailingStep() {

@@ -1,9 +1,11 @@
 #include "BmpWriter.h"
+#include "ChildRun.h"
 #include "Errors.h"
 #include "JpegDecoder.h"
 #include "Picture.h"
 #include "PictureFixtures.h"
 #include "PictureView.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -13,7 +15,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +202,9 @@ private slots:
     void opensAPathThatIsNotValidText();
     void badFileKeepsOldPicture_data();
     void badFileKeepsOldPicture();
+    void whatIsNoPictureFileIsRefusedAtOnce_data();
+    void whatIsNoPictureFileIsRefusedAtOnce();
+    void childInputIsTheWholeFileWithItsHoles();
     void jpegBuffersAreCheckedBeforeDecoding();
     void metafileTextIsDrawn();
     void paintsEveryBitmapLayout_data();
@@ -430,6 +439,74 @@ void PictureTest::badFileKeepsOldPicture() {
     QCOMPARE(&picture.Bitmap(), &old);
     QCOMPARE(picture.size(), QSize(4, 3));
     QCOMPARE(Rendered(picture).pixel(3, 2), PositionColour(3, 2));
+}
+
+void PictureTest::whatIsNoPictureFileIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    const std::string folder = dir_.File("irregular");
+    std::filesystem::create_directory(folder);
+    for (const char* extension : {".bmp", ".jpg", ".ico", ".wmf", ".emf"}) {
+        for (const SpecialFile& file : MakeIrregularFiles(folder, extension)) {
+            const QString path = QString::fromStdString(file.path);
+            QTest::addRow("%s %s", extension + 1, file.name.c_str()) << path << "Cannot open file " + path;
+        }
+    }
+    // Sizes that refuse a file before a byte of it is read: no BMP file begins with nothing,
+    // and no file of another kind above 1 GiB is handed on.
+    constexpr uint64_t kGiB = uint64_t{1} << 30;
+    const auto sparse = [&](const char* name, uint64_t size) {
+        const std::string path = dir_.File(name);
+        MakeSparseFile(path, size);
+        return QString::fromStdString(path);
+    };
+    QTest::newRow("bmp of 1 GiB of nothing") << sparse("nothing.bmp", kGiB) << "Bitmap image is not valid";
+    QTest::newRow("jpg above 1 GiB") << sparse("big.jpg", kGiB + 1) << "Out of memory";
+    QTest::newRow("ico above 1 GiB") << sparse("big.ico", kGiB + 1) << "Out of memory";
+    QTest::newRow("emf above 1 GiB") << sparse("big.emf", kGiB + 1) << "Out of memory";
+}
+
+void PictureTest::whatIsNoPictureFileIsRefusedAtOnce() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    TPicture picture;
+    FillWithPositions(picture.Bitmap(), 4, 3);
+    std::optional<FifoWatch> watch;
+    if (path.contains(QStringLiteral("/fifo."))) watch.emplace(path.toStdString());
+    QCOMPARE(ErrorOf([&] { picture.LoadFromFile(path.toStdString()); }), message);
+    if (watch) QVERIFY2(!watch->Waited(), "the loader waited for a writer");
+    QCOMPARE(picture.kind(), TPicture::Kind::Bitmap);
+    QCOMPARE(picture.size(), QSize(4, 3));
+}
+
+void PictureTest::childInputIsTheWholeFileWithItsHoles() {
+    // Data, a hole, 200 KB of data (more than one step of any copy), a hole to the end; read
+    // from anywhere but the start, which must not matter.
+    const std::string path = dir_.File("holes.bin");
+    QByteArray expected(8 << 20, '\0');
+    QByteArray middle(200 * 1024, '\0');
+    for (qsizetype i = 0; i < middle.size(); ++i) middle[i] = static_cast<char>(i * 7 + i / 251);
+    expected.replace(0, 4, "head");
+    expected.replace(3 << 20, middle.size(), middle);
+    const Descriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    QVERIFY(file);
+    QCOMPARE(pwrite(file.get(), "head", 4, 0), ssize_t{4});
+    QCOMPARE(pwrite(file.get(), middle.constData(), static_cast<size_t>(middle.size()), 3 << 20),
+             static_cast<ssize_t>(middle.size()));
+    QCOMPARE(ftruncate(file.get(), expected.size()), 0);
+    QCOMPARE(lseek(file.get(), 5, SEEK_SET), off_t{5});
+
+    const auto whole = [](const Descriptor& copy) {
+        QByteArray bytes;
+        char chunk[1 << 16];
+        for (ssize_t got; (got = read(copy.get(), chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+        return bytes;
+    };
+    const Descriptor copy = ChildInput(file.get());
+    QVERIFY(whole(copy) == expected);
+    // A second child gets a copy of its own, from the start again.
+    QVERIFY(whole(ChildInput(file.get())) == expected);
+    QVERIFY(whole(MemoryFile(middle)) == middle);
 }
 
 void PictureTest::jpegBuffersAreCheckedBeforeDecoding() {

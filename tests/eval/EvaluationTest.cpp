@@ -2,11 +2,13 @@
 
 #include "BmpWriter.h"
 #include "Errors.h"
+#include "FailingAllocations.h"
 #include "FileError.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,31 @@ TEST_F(EvaluationTest, StoppedRunCountsOnlyFinishedPictures) {
     const auto results = e.Run({{0, 50, 10}, 3, 1, 2}, {}, &stop);
     for (const auto& r : results) EXPECT_EQ(r.trials, 0);
     EXPECT_EQ(FormatTable(results), "noise %   trials    found    other     none  nearest  found %  nearest %\n");
+}
+
+TEST_F(EvaluationTest, ThreadsWithoutMemoryEndTheRunWithItsError) {
+    // Run's threads (and the searches' own, within them) cannot get memory: the run ends with
+    // std::bad_alloc on the calling thread, also while that thread only reports progress, and
+    // the next run counts as if nothing had happened.
+    Evaluator e;
+    e.Build(List({10, 11, 12, 13, 90}));
+    const RunSettings settings{{0, 100, 10}, 5, 77, 2, 3};
+    const auto reference = Counts(e.Run(settings));
+    const struct {
+        const char* name;
+        RunProgress progress;
+    } cases[] = {{"calling thread works too", {}}, {"calling thread reports", [](size_t, size_t) {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t refused = 0;
+        {
+            const FailingAllocations failing(FailingAllocations::Where::OtherThreads);
+            EXPECT_THROW(e.Run(settings, c.progress), std::bad_alloc);
+            refused = failing.Refused();
+        }
+        EXPECT_GT(refused, 0u);
+        EXPECT_EQ(Counts(e.Run(settings, c.progress)), reference);
+    }
 }
 
 TEST_F(EvaluationTest, BuildErrors) {

@@ -3,7 +3,7 @@
 
 function(expect code)
   cmake_parse_arguments(ARG "" "SAYS" "ARGS" ${ARGN})
-  execute_process(COMMAND ${EVAL} ${ARG_ARGS} WORKING_DIRECTORY ${WORK}
+  execute_process(COMMAND ${EVAL} ${ARG_ARGS} WORKING_DIRECTORY ${WORK} TIMEOUT 60
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL code)
     message(FATAL_ERROR "parcept-eval ${ARG_ARGS}: exit ${rc}, expected ${code}\n${out}${err}")
@@ -57,3 +57,28 @@ if(NOT count EQUAL 7 OR NOT head MATCHES "^pictures,noise_percent,trials,found,o
    OR NOT first MATCHES "^1,0,2," OR NOT last MATCHES "^2,100,4,")
   message(FATAL_ERROR "parcept-eval --sizes wrote:\n${rows}")
 endif()
+
+# What is no readable file ends the run at once with the file named: a FIFO nobody writes (a
+# plain open would wait for a writer for ever, until the timeout fails the test), a device, a
+# folder, a link to /dev/zero, and 1 GiB of nothing; as the list file and as a listed picture.
+execute_process(COMMAND mkfifo fifo.lst fifo.bmp WORKING_DIRECTORY ${WORK} RESULT_VARIABLE made)
+execute_process(COMMAND truncate -s 1G big.lst big.bmp WORKING_DIRECTORY ${WORK} RESULT_VARIABLE sized)
+if(NOT made EQUAL 0 OR NOT sized EQUAL 0)
+  message(FATAL_ERROR "cannot make the FIFOs or the sparse files in ${WORK}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/folder.lst ${WORK}/folder.bmp)
+file(CREATE_LINK /dev/zero ${WORK}/zero.lst SYMBOLIC)
+file(CREATE_LINK /dev/zero ${WORK}/zero.bmp SYMBOLIC)
+foreach(list fifo.lst /dev/null folder.lst zero.lst)
+  expect(1 ARGS ${list} SAYS "parcept-eval: ${list}: Cannot open file ${list}\n")
+endforeach()
+expect(1 ARGS big.lst SAYS "parcept-eval: big.lst: List file is too large: big.lst\n")
+foreach(picture fifo.bmp /dev/null folder.bmp zero.bmp)
+  file(WRITE ${WORK}/irregular.lst "a.bmp\r\n${picture}\r\n")
+  expect(1 ARGS irregular.lst SAYS "parcept-eval: ${picture}: Cannot open file ${picture}\n")
+endforeach()
+file(WRITE ${WORK}/irregular.lst "a.bmp\r\nbig.bmp\r\n")
+expect(1 ARGS irregular.lst SAYS "parcept-eval: big.bmp: Bitmap image is not valid\n")
+string(REPEAT "x" 4097 long)
+file(WRITE ${WORK}/long.lst "a.bmp\r\n${long}\r\n")
+expect(1 ARGS long.lst SAYS "parcept-eval: long.lst: List file line 2 is longer than 4096 bytes: long.lst\n")

@@ -4,10 +4,13 @@
 #include "Errors.h"
 #include "FileError.h"
 #include "MessageRecorder.h"
+#include "NetBuild.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,42 @@ TEST_F(ImageVectorsTest, MissingFileStopsWithTheLoadersErrorAndKeepsWhatCameBefo
         EXPECT_EQ(e.Index(), 2u);
     }
     EXPECT_EQ(net.Data().Count(), 2);
+}
+
+TEST_F(ImageVectorsTest, BuildRefusesWhatIsNoPictureFileAtOnceAndKeepsTheLastStore) {
+    // Listed after a good picture: a FIFO nobody writes, a device, a folder, a link to
+    // /dev/zero, and 1 GiB of nothing. The build ends on it, naming it, before the store
+    // changes.
+    const std::string good = Put("good.bmp", Grey(2, 2));
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    std::vector<Case> cases;
+    for (const SpecialFile& file : MakeIrregularFiles(dir.Path().string(), ".bmp"))
+        cases.push_back({file.path, "Cannot open file " + file.path});
+    cases.push_back({dir.File("empty.bmp"), "Bitmap image is not valid"});
+    MakeSparseFile(cases.back().path, uint64_t{1} << 30);
+
+    TPrecKelv net;
+    BuildNet({good, good, good}, net);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::optional<FifoWatch> watch;
+        if (c.path.find("fifo") != std::string::npos) watch.emplace(c.path);
+        try {
+            BuildNet({good, c.path}, net);
+            ADD_FAILURE() << "built";
+        } catch (const ListedPictureError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+            EXPECT_EQ(e.Path(), c.path);
+            EXPECT_EQ(e.Index(), 1u);
+        }
+        if (watch) {
+            EXPECT_FALSE(watch->Waited()) << "the build waited for a writer";
+        }
+        EXPECT_EQ(net.Data().Count(), 3);
+    }
 }
 
 TEST_F(ImageVectorsTest, EachPictureIsStoredWithItsOwnBytesAndZerosAfter) {

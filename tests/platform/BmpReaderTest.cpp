@@ -280,8 +280,9 @@ TEST(BmpReader, LoadsFilesAndNamesTheOneItCannotOpen) {
     bitmap.LoadFromFile(path);
     EXPECT_EQ(RowOf(bitmap, 0), (std::vector<uint8_t>{5, 6, 7, 0}));
 
-    // A file that does not begin like a BMP file is refused, also one that never ends.
-    EXPECT_THROW(bitmap.LoadFromFile("/dev/zero"), InvalidBitmapError);
+    // A file that does not begin like a BMP file is refused (devices: IrregularFileTest).
+    ASSERT_TRUE(WriteFileBytes(dir.File("text.bmp"), {'t', 'e', 'x', 't'}));
+    EXPECT_THROW(bitmap.LoadFromFile(dir.File("text.bmp")), InvalidBitmapError);
     EXPECT_EQ(bitmap.Width(), 3);
 
     for (const std::string& bad : {dir.File("missing.bmp"), dir.Path().string()}) {

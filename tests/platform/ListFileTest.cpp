@@ -116,6 +116,41 @@ TEST(ListFile, LoadRefusesFilesAbove64MiB) {
     }
 }
 
+TEST(ListFile, LoadRefusesLinesLongerThan4096BytesNamingTheFirst) {
+    TempDir dir;
+    const std::string path = dir.File("list.lst");
+    const std::string most(4096, 'x');
+    const std::string over(4097, 'y');
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;  // the line named, 0 when the list loads
+    };
+    const Case cases[] = {
+        {"4096 bytes on every line", most + "\r\n" + most, 0},
+        {"first line, no line end", over, 1},
+        {"after CR LF", "a\r\n" + over + "\r\n", 2},
+        {"empty lines count, LF CR ends two", "a\n\rb\r" + over, 4},
+        {"the first of two", "a\n" + over + "\n" + over, 2},
+        {"after a NUL nothing is text", "a\r\n" + "\0"s + over, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(path, c.text);
+        if (c.line == 0) {
+            EXPECT_EQ(LoadListFile(path), ParseListText(c.text));
+            continue;
+        }
+        try {
+            LoadListFile(path);
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "List file line " + std::to_string(c.line) + " is longer than 4096 bytes: " + path);
+        }
+    }
+}
+
 TEST(ListFile, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
     TempDir dir;
     const std::string path = dir.File("list.lst");
