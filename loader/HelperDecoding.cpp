@@ -61,10 +61,9 @@ int Reap(pid_t pid, HelperClock::time_point deadline, bool& outOfTime) {
     }
 }
 
-// One helper of its own for the picture, started for it and ended with it.
-ChildEnd RunHelper(const std::string& path, PictureFormat format, int picture) {
-    const HelperClock::time_point deadline =
-        HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
+// One helper of its own for the picture, started for it and ended with it by `deadline`.
+ChildEnd RunHelper(const std::string& path, PictureFormat format, int picture,
+                   HelperClock::time_point deadline) {
     // Everything that may fail to allocate comes before the helper starts, so that nothing
     // can leave it unwaited for.
     ReplyReader reader;
@@ -89,13 +88,13 @@ ChildEnd RunHelper(const std::string& path, PictureFormat format, int picture) {
     return end;
 }
 
-// Through the decoding server when it can take the picture; nothing when it cannot.
-std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat format, int picture) {
+// Through the decoding server when it can take the picture by `deadline`; nothing when it
+// cannot.
+std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat format, int picture,
+                                    HelperClock::time_point deadline) {
     Server& server = TheServer();
     const std::lock_guard<std::mutex> hold(server.lock);
     if (!server.used) return std::nullopt;
-    const HelperClock::time_point deadline =
-        HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
     ChildEnd end;
     const auto started = [&](pid_t child) {
         if (server.childStarted) server.childStarted(server.connection.Pid(), child);
@@ -137,10 +136,13 @@ QImage DecodeInHelper(PictureFormat format, int picture) {
     const std::string path = PictureDecoderPath(helper);
     // A JPEG's own helper starts quickly; the other kinds' helper loads many libraries, which
     // the server has loaded once. Should it be unable to take the picture, a helper of the
-    // picture's own does.
+    // picture's own does, within what is left of the picture's one deadline: a server that
+    // goes away late gives the fallback no fresh wait.
+    const HelperClock::time_point deadline =
+        HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
     std::optional<ChildEnd> end;
-    if (helper == DecoderHelper::Pictures) end = RunInServer(path, format, picture);
-    if (!end) end = RunHelper(path, format, picture);
+    if (helper == DecoderHelper::Pictures) end = RunInServer(path, format, picture, deadline);
+    if (!end) end = RunHelper(path, format, picture, deadline);
     return JudgeChildEnd(format, *end);
 }
 

@@ -33,7 +33,8 @@ std::string PictureDecoderPath(DecoderHelper helper);
 // "Icon image is not valid", "Metafile is not valid") also for a helper that crashes, ends
 // with an error or replies with anything malformed ("JPEG error #0" for a JPEG, for which
 // libjpeg gave no code), and OutOfMemoryError for a picture beyond the limits or a helper
-// stopped by its CPU-time limit or by the wait for its reply. FileOpenError names the helper
+// stopped by its CPU-time limit or by the wait for its reply (one wait per picture,
+// kDecoderWaitMilliseconds, whether the server or a helper started for it answers). FileOpenError names the helper
 // when it cannot be started.
 QImage DecodeInHelper(PictureFormat format, int picture);
 
