@@ -39,7 +39,7 @@ std::optional<PictureFormat> OwnFormat(std::optional<PictureFormat> format) {
 
 // Decodes standard input as `format` and writes the reply; the exit code.
 int DecodeStandardInput(PictureFormat format) {
-    const std::optional<std::vector<char>> input = ReadHelperInput();
+    const std::optional<HelperInput> input = ReadHelperInput();
     if (!input) return kHelperExitIo;
     const QByteArray bytes =
         QByteArray::fromRawData(input->data(), static_cast<qsizetype>(input->size()));

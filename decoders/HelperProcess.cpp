@@ -6,6 +6,8 @@
 #include <csignal>
 
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -50,8 +52,30 @@ bool LimitHelper() {
 }
 
 // At most one byte more than the largest file the loader sends is read.
-std::optional<std::vector<char>> ReadHelperInput() {
-    std::vector<char> bytes;
+HelperInput::~HelperInput() {
+    if (mapped_) munmap(mapped_, mappedSize_);
+}
+
+HelperInput::HelperInput(HelperInput&& other) noexcept
+    : mapped_(other.mapped_), mappedSize_(other.mappedSize_), read_(std::move(other.read_)) {
+    other.mapped_ = nullptr;
+    other.mappedSize_ = 0;
+}
+
+std::optional<HelperInput> ReadHelperInput() {
+    HelperInput input;
+    struct stat info {};
+    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<uint64_t>(info.st_size);
+        if (size > TBitmap::kMaxPixelBytes) return std::nullopt;
+        void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
+        if (at != MAP_FAILED) {
+            input.mapped_ = static_cast<char*>(at);
+            input.mappedSize_ = size;
+            return input;
+        }
+    }
+    std::vector<char>& bytes = input.read_;
     constexpr size_t kChunk = size_t{1} << 16;
     for (;;) {
         const size_t used = bytes.size();
@@ -64,7 +88,7 @@ std::optional<std::vector<char>> ReadHelperInput() {
         }
         if (got < 0) return std::nullopt;
         bytes.resize(used + static_cast<size_t>(got));
-        if (got == 0) return bytes;
+        if (got == 0) return input;
     }
 }
 

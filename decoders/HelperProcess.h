@@ -54,9 +54,31 @@ bool ReplyUnread();
 // space (see kHelperLimitsAddressSpace). False when one could not be set.
 bool LimitHelper();
 
+// The picture's bytes: its file (standard input) mapped when it is a regular file, as the
+// loader's anonymous file always is, else read whole. Mapping costs nothing for a large file,
+// which reading into memory would spend seconds of the CPU limit on.
+class HelperInput {
+public:
+    HelperInput() = default;
+    ~HelperInput();
+    HelperInput(HelperInput&& other) noexcept;
+    HelperInput& operator=(HelperInput&&) = delete;
+    HelperInput(const HelperInput&) = delete;
+    HelperInput& operator=(const HelperInput&) = delete;
+
+    const char* data() const { return mapped_ ? mapped_ : read_.data(); }
+    size_t size() const { return mapped_ ? mappedSize_ : read_.size(); }
+
+private:
+    friend std::optional<HelperInput> ReadHelperInput();
+    char* mapped_ = nullptr;
+    size_t mappedSize_ = 0;
+    std::vector<char> read_;
+};
+
 // The whole of standard input, or nothing when it could not be read or is longer than the
 // largest file the loader sends.
-std::optional<std::vector<char>> ReadHelperInput();
+std::optional<HelperInput> ReadHelperInput();
 
 // Writes all of it to standard output; false when that fails.
 bool WriteHelperOutput(const char* data, size_t size);

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     // and the file rules still hold; the decoding server says so in the log, once.
     SandboxNamespaces();
     if (!EnterSandbox()) return kHelperExitSandbox;
-    const std::optional<std::vector<char>> bytes = ReadHelperInput();
+    const std::optional<HelperInput> bytes = ReadHelperInput();
     if (!bytes) EndHelper(kHelperExitIo);
     const bool sent = WriteJpegReply(reinterpret_cast<const unsigned char*>(bytes->data()),
                                      bytes->size(), WriteHelperOutput);
