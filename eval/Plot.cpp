@@ -374,3 +374,14 @@ bool WriteSizesPlot(const std::vector<SizeResult>& results, const QString& title
     AddChart(scene, Chart(title, lines, 100, 10, "%d", x), entries, 0, height);
     return Render(scene, size, title, file);
 }
+
+QString RatePlotTitle(size_t pictures, uint64_t searchesPerLevel) {
+    return QString("Recognition rate: %1 pictures, %2 searches per level")
+        .arg(static_cast<qulonglong>(pictures))
+        .arg(static_cast<qulonglong>(searchesPerLevel));
+}
+
+QString SizesPlotTitle(int trials) {
+    return QString("Recognition rate against the number of stored pictures, %1 searches per picture and level")
+        .arg(trials);
+}
