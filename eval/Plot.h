@@ -2,6 +2,7 @@
 
 #include "Evaluation.h"
 
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -23,3 +24,7 @@ bool WriteSizesPlot(const std::vector<SizeResult>& results, const QString& title
 // `trials` searches per picture and level.
 QString RatePlotTitle(size_t pictures, uint64_t searchesPerLevel);
 QString SizesPlotTitle(int trials);
+
+// The colour of noise level `i` of `count`: from dark blue at the lowest noise through green and
+// orange to dark red at the highest, so neighbouring levels look alike and the ends apart.
+QColor LevelColour(size_t i, size_t count);
