@@ -37,6 +37,9 @@
 #include <exception>
 #include <filesystem>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 // What the window's frame takes around it at most, where the window system does not say.
@@ -52,12 +55,13 @@ struct OutcomeLine {
     int64_t LevelResult::*count;
     QColor colour;
     Qt::PenStyle line;
+    double width;
 };
 const OutcomeLine kOutcomes[] = {
-    {"нашла выбранную", &LevelResult::found, QColor(0x2E, 0x7D, 0x32), Qt::SolidLine},
-    {"нашла другую из списка", &LevelResult::other, QColor(0xEF, 0x6C, 0x00), Qt::DashLine},
-    {"не нашла никакой", &LevelResult::none, QColor(0xC6, 0x28, 0x28), Qt::DotLine},
-    {"ближайшая — выбранная", &LevelResult::nearest, QColor(0x15, 0x65, 0xC0), Qt::DashDotLine},
+    {"нашла выбранную", &LevelResult::found, QColor(0x2E, 0x7D, 0x32), Qt::SolidLine, 5.0},
+    {"нашла другую", &LevelResult::other, QColor(0xEF, 0x6C, 0x00), Qt::DashLine, 2.5},
+    {"не нашла никакой", &LevelResult::none, QColor(0xC6, 0x28, 0x28), Qt::DotLine, 2.5},
+    {"ближайшая — выбранная", &LevelResult::nearest, QColor(0x15, 0x65, 0xC0), Qt::DashDotLine, 1.8},
 };
 
 double Rate(int64_t part, int64_t whole) {
@@ -335,6 +339,8 @@ bool TSweepForm::Start() {
     shared_ = std::make_shared<Shared>();
     std::shared_ptr<Shared> shared = shared_;
     worker_ = std::thread([shared, entries, settings, sizes, mode] {
+        // The searching threads, which inherit this, give way to the window's own.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 2);
         auto progress = [shared](Phase phase, size_t store, size_t done, size_t total) {
             const std::lock_guard<std::mutex> lock(shared->lock);
             if (phase == Phase::Searching && shared->phase == Phase::Searching && store != shared->store)
@@ -493,6 +499,7 @@ void TSweepForm::EndRun() {
 void TSweepForm::ResetChart() {
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(WindowFont(11));
     auto* y = RateAxis();
     chart->addAxis(y, Qt::AlignLeft);
     if (runMode_ == Mode::Noise) {
@@ -506,7 +513,8 @@ void TSweepForm::ResetChart() {
         for (const OutcomeLine& outcome : kOutcomes) {
             auto* series = new QLineSeries;
             series->setName(QString::fromUtf8(outcome.name));
-            series->setPen(QPen(outcome.colour, 2.5, outcome.line));
+            // The widest below, so lines that lie on each other all show.
+            series->setPen(QPen(outcome.colour, outcome.width, outcome.line));
             series->setPointsVisible(true);
             chart->addSeries(series);
             series->attachAxis(x);
@@ -518,7 +526,7 @@ void TSweepForm::ResetChart() {
         chart->setTitle(QStringLiteral("Сколько эталонов сеть различает"));
         // The stores on a scale of their logarithm, each labelled with its size, and Q marked.
         auto* x = new QCategoryAxis;
-        x->setTitleText(QStringLiteral("Эталонов в сети (Q — основание кода)"));
+        x->setTitleText(QStringLiteral("Эталонов в сети"));
         x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         std::vector<std::pair<double, QString>> marks;
         for (const size_t size : runSizes_) marks.emplace_back(std::log2(static_cast<double>(size)), QString::number(size));
@@ -529,22 +537,20 @@ void TSweepForm::ResetChart() {
         }
         const double q = q_ > 0 ? std::log2(static_cast<double>(q_)) : -1;
         const bool qShown = q_ > 0 && q >= from && q <= to;
-        if (qShown) {
-            marks.emplace_back(q, QStringLiteral("Q=%1").arg(q_));
-            std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        }
         const double margin = 0.035 * (to - from);
         x->setRange(from - margin, to + margin);
         x->setStartValue(from - margin);
-        double last = from - margin;
-        for (const auto& [at, label] : marks) {
-            // Two labels at one place would be one category: the later one moves a hair.
-            const double place = std::max(at, last + 1e-6);
-            x->append(label, place);
-            last = place;
-        }
+        for (const auto& [at, label] : marks) x->append(label, at);
         chart->addAxis(x, Qt::AlignBottom);
         if (qShown) {
+            // Q on the axis above, where no store's size is written.
+            auto* top = new QCategoryAxis;
+            top->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            top->setRange(from - margin, to + margin);
+            top->setStartValue(from - margin);
+            top->append(QStringLiteral("Q = %1 (основание кода)").arg(q_), q);
+            top->setGridLineVisible(false);
+            chart->addAxis(top, Qt::AlignTop);
             auto* line = new QLineSeries;
             line->setName(QStringLiteral("Q = %1").arg(q_));
             line->setPen(QPen(QColor(0x60, 0x60, 0x60), 1.5, Qt::DashLine));
@@ -552,6 +558,7 @@ void TSweepForm::ResetChart() {
             line->append(q, 100);
             chart->addSeries(line);
             line->attachAxis(x);
+            line->attachAxis(top);
             line->attachAxis(y);
         }
         const std::vector<int> levels = runSettings_.levels.Levels();

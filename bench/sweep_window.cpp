@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
         if (sizes != "default") sweep.findChild<QLineEdit*>("SizesEdit")->setText(sizes);
     }
 
+    // The window is shown and drawn before the run starts, as it is when a user presses the button.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500) app.processEvents(QEventLoop::AllEvents, 50);
+
     QEventLoop loop;
     QObject::connect(&sweep, &TSweepForm::RunEnded, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
     std::printf("window: %.2f s, longest pause of the event loop %.1f ms\n", clock.nsecsElapsed() / 1e9,
                 sweep.LongestGap());
     std::printf("%s\n", qPrintable(sweep.Status()));
+    std::fflush(stdout);
     if (!csv.isEmpty() && !sweep.SaveCsv(csv)) return 1;
     if (!plot.isEmpty() && !sweep.SavePlot(plot)) return 1;
     if (!stay.isEmpty()) {

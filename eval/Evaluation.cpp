@@ -227,6 +227,8 @@ std::vector<size_t> DefaultSizes(size_t listed) {
     std::vector<size_t> sizes;
     if (listed == 0) return sizes;
     for (size_t n = 1; n < listed; n *= 2) sizes.push_back(n);
+    // A power of two too close below the list's size would only crowd the axis.
+    if (!sizes.empty() && 2 * listed < 3 * sizes.back()) sizes.pop_back();
     sizes.push_back(listed);
     constexpr size_t kMost = 8;
     if (sizes.size() > kMost) sizes.erase(sizes.begin(), sizes.end() - kMost);

@@ -132,7 +132,8 @@ std::vector<SizeResult> RunSizes(const TStrings& entries, const std::vector<size
                                  const std::atomic<bool>* stop = nullptr, const SizeLevelDone& levelDone = {});
 
 // The store sizes compared when none are given for a list of `listed` pictures: the powers of
-// two below it and the list's own size, at most eight sizes, ascending.
+// two below it and the list's own size, at most eight sizes, ascending; a power of two that the
+// list's size is not half as large again as is left out.
 std::vector<size_t> DefaultSizes(size_t listed);
 // Reads a comma-separated list of store sizes from 1 to the store's capacity, in any order and
 // with repeats, into `out`, ascending and each once; false (and `out` untouched) on a mistake.

@@ -250,7 +250,9 @@ TEST(Evaluation, DefaultStoreSizes) {
     EXPECT_EQ(DefaultSizes(1), (std::vector<size_t>{1}));
     EXPECT_EQ(DefaultSizes(12), (std::vector<size_t>{1, 2, 4, 8, 12}));
     EXPECT_EQ(DefaultSizes(16), (std::vector<size_t>{1, 2, 4, 8, 16}));
-    EXPECT_EQ(DefaultSizes(5000), (std::vector<size_t>{64, 128, 256, 512, 1024, 2048, 4096, 5000}));
+    EXPECT_EQ(DefaultSizes(11), (std::vector<size_t>{1, 2, 4, 11}));
+    EXPECT_EQ(DefaultSizes(5000), (std::vector<size_t>{32, 64, 128, 256, 512, 1024, 2048, 5000}));
+    EXPECT_EQ(DefaultSizes(6144), (std::vector<size_t>{64, 128, 256, 512, 1024, 2048, 4096, 6144}));
 }
 
 TEST_F(EvaluationTest, BuildErrors) {
