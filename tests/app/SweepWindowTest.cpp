@@ -208,6 +208,14 @@ void SweepWindowTest::changingTheListStopsTheRun() {
     b.Set("TrialsSE", 100000);
     b.child<QPushButton>("StartBut")->click();
     QVERIFY(b.sweep().Running());
+    // Meanwhile the main window searches as before.
+    TForm1& form = *b.w->form;
+    form.ui.FileLB->setCurrentRow(2);
+    form.ui.NoiseBut->click();
+    form.ui.CalcBut->click();
+    QCOMPARE(form.ui.resGB->title(), QStringLiteral("Фотография №2"));
+    QVERIFY(form.ui.WhyBut->isEnabled());
+    QVERIFY(b.sweep().Running());
     b.w->form->ui.Button2->click();
     QVERIFY(b.w->Stale());
     QTRY_VERIFY_WITH_TIMEOUT(!b.sweep().Running(), 30000);
