@@ -16,7 +16,7 @@ trap 'rm -rf "$out"' EXIT
 start=$(date +%s.%N)
 "$build/eval/parcept-eval" "${args[@]}" --csv "$out/eval.csv" file_list.lst > /dev/null
 end=$(date +%s.%N)
-eval_seconds=$(echo "$end - $start" | bc -l)
+eval_seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 
 # The window's own clock runs from «Запустить» to the run's end: reading and searching, as above.
 window_line=$(QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/bench_sweep_window" "${args[@]}" \
@@ -25,5 +25,5 @@ window_seconds=$(echo "$window_line" | sed -E 's/window: ([0-9.]+) s.*/\1/')
 
 printf 'parcept-eval: %.2f s\n' "$eval_seconds"
 echo "$window_line"
-printf 'window / parcept-eval: %.2f\n' "$(echo "$window_seconds / $eval_seconds" | bc -l)"
+awk -v w="$window_seconds" -v e="$eval_seconds" 'BEGIN { printf "window / parcept-eval: %.2f\n", w / e }'
 if cmp -s "$out/eval.csv" "$out/window.csv"; then echo "CSV: the same"; else echo "CSV: DIFFERENT"; exit 1; fi
