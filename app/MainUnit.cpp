@@ -11,6 +11,7 @@
 #include "NetBuild.h"
 #include "Noise.h"
 #include "StoreBudget.h"
+#include "SweepForm.h"
 
 #include <QAbstractItemView>
 #include <QByteArray>
@@ -119,12 +120,14 @@ TForm1::TForm1(std::unique_ptr<DialogProvider> dialogs, QWidget* parent)
     connect(ui.Button1, &QPushButton::clicked, this, [this] { Run(&TForm1::Button1Click); });
     connect(ui.Button2, &QPushButton::clicked, this, [this] { Run(&TForm1::Button2Click); });
     connect(ui.WhyBut, &QPushButton::clicked, this, [this] { Run(&TForm1::WhyButClick); });
+    connect(ui.SweepBut, &QPushButton::clicked, this, [this] { Run(&TForm1::SweepButClick); });
     // Only the user's choices reach FileLBClick: programmatic changes block the list's signals.
     connect(ui.FileLB, &QListWidget::itemSelectionChanged, this, &TForm1::FileLBSelectionChanged);
     connect(ui.FileLB, &QListWidget::itemClicked, this, &TForm1::FileLBItemClicked);
     ui.FileLB->viewport()->installEventFilter(this);
     // A window of its own, owned by this one; empty until a search runs.
     DecisionForm = new TDecisionForm(this);
+    SweepForm = new TSweepForm(this);
 
     Run(&TForm1::FormCreate);
 }
@@ -183,12 +186,17 @@ void TForm1::ShowNetBuilt() {
     ui.NoiseBut->setEnabled(true);
     ui.CalcBut->setEnabled(true);
     ForgetSearch(kNetBuiltText);
+    ui.SweepBut->setEnabled(true);
+    SweepForm->ShowList(builtEntries_, Net->Q());
 }
 
 void TForm1::ShowNetStale() {
     ui.CreateNet->setEnabled(true);
     ui.NoiseBut->setEnabled(false);
     ui.CalcBut->setEnabled(false);
+    // A run on the old list stops, keeping the levels it finished.
+    ui.SweepBut->setEnabled(false);
+    SweepForm->ShowList(nullptr);
     // The numbers of the list the query and the panel were made from are no longer the list's.
     panelOrigin_.oldList = true;
     queryOrigin_.oldList = true;
@@ -277,6 +285,12 @@ void TForm1::WhyButClick() {
     DecisionForm->show();
     DecisionForm->raise();
     DecisionForm->activateWindow();
+}
+
+void TForm1::SweepButClick() {
+    SweepForm->show();
+    SweepForm->raise();
+    SweepForm->activateWindow();
 }
 
 void TForm1::Button1Click() {

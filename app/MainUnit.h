@@ -18,6 +18,7 @@
 struct NetParams;
 struct TLastSearch;
 class TDecisionForm;
+class TSweepForm;
 
 // The four lines of the build report for a network built as `built` from `count` pictures.
 QStringList NetReport(const NetParams& built, int32_t count);
@@ -58,6 +59,8 @@ public:
     void Button2Click();
     // Opens the window «Как сеть нашла ответ» (non-modal) on the last search.
     void WhyButClick();
+    // Opens the window «Проверка сети» (non-modal) on the network built.
+    void SweepButClick();
 
     // Runs a handler as the window's events do: an error that escapes it ends it and is shown
     // in the application's error box.
@@ -84,6 +87,8 @@ public:
     std::shared_ptr<const TLastSearch> LastSearch;
     // The window «Как сеть нашла ответ», owned by this window; hidden until WhyBut opens it.
     TDecisionForm* DecisionForm = nullptr;
+    // The window «Проверка сети», owned by this window. A change of the list stops its run.
+    TSweepForm* SweepForm = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

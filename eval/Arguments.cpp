@@ -5,8 +5,6 @@
 
 #include "AraList.h"
 
-#include <algorithm>
-
 namespace {
 
 bool ToInt(const QString& text, int minimum, int maximum, int& out) {
@@ -14,21 +12,6 @@ bool ToInt(const QString& text, int minimum, int maximum, int& out) {
     const int value = text.toInt(&ok);
     if (!ok || value < minimum || value > maximum) return false;
     out = value;
-    return true;
-}
-
-// A comma-separated list of store sizes from 1 to the store's capacity, in any order and with
-// repeats; gives them ascending, each once.
-bool ToSizes(const QString& text, std::vector<size_t>& out) {
-    std::vector<size_t> sizes;
-    for (const QString& part : text.split(',')) {
-        int size = 0;
-        if (!ToInt(part.trimmed(), 1, TArrayList::kCapacity, size)) return false;
-        sizes.push_back(static_cast<size_t>(size));
-    }
-    std::sort(sizes.begin(), sizes.end());
-    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    out = std::move(sizes);
     return true;
 }
 
@@ -56,7 +39,11 @@ bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QStrin
                                    "Searches handed to the store at once (default: as many as fit the "
                                    "processor's cache; 1 searches one at a time). The counts are the same for any.",
                                    "count");
-    parser.addOptions({levels, trials, seed, threads, csv, plot, sizes, batch});
+    const QCommandLineOption sample("sample",
+                                    "Search only K pictures of each store at every level, drawn at random from the "
+                                    "seed (default: every picture).",
+                                    "K");
+    parser.addOptions({levels, trials, seed, threads, csv, plot, sizes, batch, sample});
     parser.addPositionalArgument("list", "The list file of pictures (one BMP path per line).");
 
     if (!parser.parse(arguments)) {
@@ -102,7 +89,7 @@ bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QStrin
         error = "Bad --threads '" + parser.value(threads) + "': expected a whole number from 0 to 1024.";
         return false;
     }
-    if (parser.isSet(sizes) && !ToSizes(parser.value(sizes), out.sizes)) {
+    if (parser.isSet(sizes) && !ParseSizes(parser.value(sizes).toStdString(), out.sizes)) {
         error = "Bad --sizes '" + parser.value(sizes) + "': expected store sizes from 1 to " +
                 QString::number(TArrayList::kCapacity) + " separated by commas, such as 500,1000,2000.";
         return false;
@@ -114,6 +101,15 @@ bool ParseEvalArguments(const QStringList& arguments, EvalArguments& out, QStrin
             return false;
         }
         out.batch = static_cast<size_t>(value);
+    }
+    if (parser.isSet(sample)) {
+        int value = 0;
+        if (!ToInt(parser.value(sample), 1, TArrayList::kCapacity, value)) {
+            error = "Bad --sample '" + parser.value(sample) + "': expected a whole number from 1 to " +
+                    QString::number(TArrayList::kCapacity) + ".";
+            return false;
+        }
+        out.sample = static_cast<size_t>(value);
     }
     out.csvFile = parser.value(csv);
     out.plotFile = parser.value(plot);

@@ -21,6 +21,7 @@ struct EvalArguments {
     // The store sizes to compare, ascending and each once; empty: the whole list only.
     std::vector<size_t> sizes;
     size_t batch = 0;              // 0: chosen for the cache
+    size_t sample = 0;             // pictures searched per store and level; 0: every one
 };
 
 // Reads `arguments` (the program name first). On a mistake returns false with a message for

@@ -6,6 +6,7 @@
 #include "Random.h"
 #include "NetBuild.h"
 #include "StoreBudget.h"
+#include "AraList.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,14 +78,32 @@ size_t DefaultBatchSize(int32_t N, size_t pictures) {
     return std::clamp<size_t>(std::min(byCache, byMemory), 1, 1024);
 }
 
-void Evaluator::RunBatch(const std::vector<int>& levels, const RunSettings& settings, size_t first, size_t end,
+std::vector<size_t> SampledPictures(size_t pictures, size_t sample, uint64_t seed) {
+    std::vector<size_t> all(pictures);
+    for (size_t i = 0; i < pictures; ++i) all[i] = i;
+    if (sample == 0 || sample >= pictures) return all;
+    // The first `sample` steps of a shuffle, from a generator of the draw's own, so that the
+    // draw does not take from any trial's noise.
+    RandomGenerator rng(MixSeed(seed ^ 0x5A3D1E0F7C2B4986ull));
+    for (size_t i = 0; i < sample; ++i) {
+        const size_t left = pictures - i;
+        const size_t j = i + static_cast<size_t>(rng.Next() % left);
+        std::swap(all[i], all[j]);
+    }
+    all.resize(sample);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+void Evaluator::RunBatch(const std::vector<int>& levels, const RunSettings& settings,
+                         const std::vector<size_t>& searched, size_t first, size_t end,
                          std::vector<LevelResult>& counts) {
     const size_t trials = static_cast<size_t>(settings.trials);
-    const size_t perLevel = pictures_.size() * trials;
+    const size_t perLevel = searched.size() * trials;
     std::vector<TArray> queries(end - first);
     for (size_t i = first; i < end; ++i) {
         const size_t l = i / perLevel;
-        const size_t picture = i % perLevel / trials;
+        const size_t picture = searched[i % perLevel / trials];
         const int trial = static_cast<int>(i % trials);
         RandomGenerator rng(TrialSeed(settings.seed, l, picture, trial));
         TBitmap spoiled = pictures_[picture];
@@ -95,7 +114,7 @@ void Evaluator::RunBatch(const std::vector<int>& levels, const RunSettings& sett
     // Only the index and the equal positions are read: the rest of each decision is not made.
     const std::vector<TDecision> decisions = net_.DecideBatch(queries, 0, TDecision::Parts::IndexAndMatches);
     for (size_t i = first; i < end; ++i) {
-        const size_t picture = i % perLevel / trials;
+        const size_t picture = searched[i % perLevel / trials];
         const TDecision& decision = decisions[i - first];
         LevelResult& r = counts[i / perLevel];
         ++r.trials;
@@ -109,12 +128,14 @@ void Evaluator::RunBatch(const std::vector<int>& levels, const RunSettings& sett
 }
 
 std::vector<LevelResult> Evaluator::Run(const RunSettings& settings, const RunProgress& progress,
-                                        const std::atomic<bool>* stop) {
+                                        const std::atomic<bool>* stop, const LevelDone& levelDone) {
     const std::vector<int> levels = settings.levels.Levels();
     std::vector<LevelResult> results(levels.size());
     for (size_t l = 0; l < levels.size(); ++l) results[l].level = levels[l];
     if (settings.trials <= 0) return results;
-    const size_t total = levels.size() * pictures_.size() * static_cast<size_t>(settings.trials);
+    const std::vector<size_t> searched = SampledPictures(pictures_.size(), settings.sample, settings.seed);
+    const size_t perLevel = searched.size() * static_cast<size_t>(settings.trials);
+    const size_t total = levels.size() * perLevel;
     if (total == 0) return results;
 
     const size_t batch = settings.batch > 0 ? settings.batch : DefaultBatchSize(N_, pictures_.size());
@@ -123,11 +144,13 @@ std::vector<LevelResult> Evaluator::Run(const RunSettings& settings, const RunPr
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), batches));
 
-    // Batches are handed out in order; each thread counts its own and adds them to the results
-    // at its end. The counts are sums, so the order in which threads add them does not matter.
-    // The first error of any thread (no memory for a batch, say) stops the others and is thrown
-    // again here once all have ended.
+    // Batches are handed out in order; each adds its counts to the results as it ends. The
+    // counts are sums, so the order in which batches add them does not matter; a level whose
+    // searches are all counted is told of once every level before it has been. The first error
+    // of any thread (no memory for a batch, say) stops the others and is thrown again here once
+    // all have ended.
     std::mutex merging;
+    size_t nextToTell = 0;
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
     std::atomic<bool> failed{false};
@@ -141,16 +164,25 @@ std::vector<LevelResult> Evaluator::Run(const RunSettings& settings, const RunPr
                 if (b >= batches) break;
                 const size_t first = b * batch;
                 const size_t end = std::min(total, first + batch);
-                RunBatch(levels, settings, first, end, counts);
+                const size_t firstLevel = first / perLevel, lastLevel = (end - 1) / perLevel;
+                for (size_t l = firstLevel; l <= lastLevel; ++l) counts[l] = LevelResult{};
+                RunBatch(levels, settings, searched, first, end, counts);
+                {
+                    const std::lock_guard<std::mutex> lock(merging);
+                    for (size_t l = firstLevel; l <= lastLevel; ++l) {
+                        results[l].trials += counts[l].trials;
+                        results[l].found += counts[l].found;
+                        results[l].other += counts[l].other;
+                        results[l].none += counts[l].none;
+                        results[l].nearest += counts[l].nearest;
+                    }
+                    while (nextToTell < levels.size() &&
+                           results[nextToTell].trials == static_cast<int64_t>(perLevel)) {
+                        if (levelDone) levelDone(results[nextToTell]);
+                        ++nextToTell;
+                    }
+                }
                 done.fetch_add(end - first);
-            }
-            const std::lock_guard<std::mutex> lock(merging);
-            for (size_t l = 0; l < levels.size(); ++l) {
-                results[l].trials += counts[l].trials;
-                results[l].found += counts[l].found;
-                results[l].other += counts[l].other;
-                results[l].none += counts[l].none;
-                results[l].nearest += counts[l].nearest;
             }
         } catch (...) {
             const std::lock_guard<std::mutex> lock(merging);
@@ -187,7 +219,7 @@ std::vector<LevelResult> Evaluator::Run(const RunSettings& settings, const RunPr
 
 std::vector<SizeResult> RunSizes(const TStrings& entries, const std::vector<size_t>& sizes,
                                  const RunSettings& settings, const SizesProgress& progress,
-                                 const std::atomic<bool>* stop) {
+                                 const std::atomic<bool>* stop, const SizeLevelDone& levelDone) {
     std::vector<SizeResult> results;
     for (const size_t size : sizes) {
         if (stop && stop->load()) break;
@@ -207,10 +239,53 @@ std::vector<SizeResult> RunSizes(const TStrings& entries, const std::vector<size
         result.N = evaluator.N();
         RunProgress searching;
         if (progress) searching = [&](size_t done, size_t total) { progress(size, Phase::Searching, done, total); };
-        result.levels = evaluator.Run(settings, searching, stop);
+        LevelDone told;
+        if (levelDone) told = [&](const LevelResult& level) { levelDone(size, level); };
+        result.levels = evaluator.Run(settings, searching, stop, told);
         results.push_back(std::move(result));
     }
     return results;
+}
+
+std::vector<size_t> DefaultSizes(size_t listed) {
+    std::vector<size_t> sizes;
+    if (listed == 0) return sizes;
+    for (size_t n = 1; n < listed; n *= 2) sizes.push_back(n);
+    // A power of two too close below the list's size would only crowd the axis.
+    if (!sizes.empty() && 2 * listed < 3 * sizes.back()) sizes.pop_back();
+    sizes.push_back(listed);
+    constexpr size_t kMost = 8;
+    if (sizes.size() > kMost) sizes.erase(sizes.begin(), sizes.end() - kMost);
+    return sizes;
+}
+
+bool ParseSizes(const std::string& text, std::vector<size_t>& out) {
+    std::vector<size_t> sizes;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        const size_t begin = part.find_first_not_of(" \t");
+        const size_t last = part.find_last_not_of(" \t");
+        part = begin == std::string::npos ? std::string() : part.substr(begin, last - begin + 1);
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        const long value = std::stol(part);
+        if (value < 1 || value > TArrayList::kCapacity) return false;
+        sizes.push_back(static_cast<size_t>(value));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    out = std::move(sizes);
+    return true;
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 namespace {

@@ -289,10 +289,6 @@ bool WritePlot(const std::vector<LevelResult>& results, const QString& title, co
     return Render(scene, size, title, file);
 }
 
-namespace {
-
-// The colour of level `i` of `count`: from dark blue at the lowest noise through green and
-// orange to dark red at the highest, so neighbouring levels look alike and the ends apart.
 QColor LevelColour(size_t i, size_t count) {
     static const QColor anchors[] = {QColor(0x1F, 0x3A, 0x93), QColor(0x1B, 0x9E, 0x77), QColor(0x66, 0xA6, 0x1E),
                                      QColor(0xE6, 0xAB, 0x02), QColor(0xD9, 0x5F, 0x02), QColor(0xA5, 0x0F, 0x15)};
@@ -304,8 +300,6 @@ QColor LevelColour(size_t i, size_t count) {
     const QColor &a = anchors[from], &b = anchors[from + 1];
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
-
-}  // namespace
 
 bool WriteSizesPlot(const std::vector<SizeResult>& results, const QString& title, const QString& file) {
     // The levels, from the first store that has them.
@@ -373,4 +367,15 @@ bool WriteSizesPlot(const std::vector<SizeResult>& results, const QString& title
     QGraphicsScene scene;
     AddChart(scene, Chart(title, lines, 100, 10, "%d", x), entries, 0, height);
     return Render(scene, size, title, file);
+}
+
+QString RatePlotTitle(size_t pictures, uint64_t searchesPerLevel) {
+    return QString("Recognition rate: %1 pictures, %2 searches per level")
+        .arg(static_cast<qulonglong>(pictures))
+        .arg(static_cast<qulonglong>(searchesPerLevel));
+}
+
+QString SizesPlotTitle(int trials) {
+    return QString("Recognition rate against the number of stored pictures, %1 searches per picture and level")
+        .arg(trials);
 }

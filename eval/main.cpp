@@ -40,11 +40,9 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) 
     if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "parcept-eval: %s\n", qPrintable(text));
 }
 
-bool WriteText(const QString& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+// The header's note of a drawn sample of pictures.
+std::string Sampled(size_t sample) {
+    return sample > 0 ? " of at most " + std::to_string(sample) + " pictures drawn per store" : std::string();
 }
 
 }  // namespace
@@ -77,6 +75,7 @@ int main(int argc, char** argv) {
     settings.seed = seed;
     settings.threads = args.threads;
     settings.batch = args.batch;
+    settings.sample = args.sample;
 
     const std::string listFile = args.listFile.toLocal8Bit().toStdString();
     TStrings entries;
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
             bar.Finish();
             std::printf("list %s: %zu pictures, N = %d (%d x %d)\n", qPrintable(args.listFile), evaluator.PictureCount(),
                         evaluator.N(), evaluator.WidthBound(), evaluator.HeightBound());
-            std::printf("%d searches per picture and level, seed %llu\n\n", args.trials,
+            std::printf("%d searches per picture and level%s, seed %llu\n\n", args.trials, Sampled(args.sample).c_str(),
                         static_cast<unsigned long long>(seed));
             std::fflush(stdout);
             results = evaluator.Run(
@@ -113,8 +112,8 @@ int main(int argc, char** argv) {
         } else {
             std::printf("list %s: %zu pictures; stores of the first", qPrintable(args.listFile), entries.size());
             for (size_t i = 0; i < args.sizes.size(); ++i) std::printf("%s %zu", i ? "," : "", args.sizes[i]);
-            std::printf(" of them\n%d searches per picture and level, seed %llu\n\n", args.trials,
-                        static_cast<unsigned long long>(seed));
+            std::printf(" of them\n%d searches per picture and level%s, seed %llu\n\n", args.trials,
+                        Sampled(args.sample).c_str(), static_cast<unsigned long long>(seed));
             std::fflush(stdout);
             for (const size_t size : args.sizes) {
                 readingLabels.push_back("reading " + std::to_string(size));
@@ -160,7 +159,7 @@ int main(int argc, char** argv) {
 
     int code = interrupted ? kInterrupted : kOk;
     if (!args.csvFile.isEmpty() &&
-        !WriteText(args.csvFile, bySize ? FormatSizesCsv(sizeResults) : FormatCsv(results))) {
+        !WriteTextFile(args.csvFile.toLocal8Bit().toStdString(), bySize ? FormatSizesCsv(sizeResults) : FormatCsv(results))) {
         std::fprintf(stderr, "parcept-eval: Cannot create file %s\n", qPrintable(args.csvFile));
         code = kFailed;
     }
@@ -170,16 +169,11 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         bool written = false;
         if (bySize) {
-            const QString title = QString("Recognition rate against the number of stored pictures, %1 searches per "
-                                          "picture and level")
-                                      .arg(args.trials);
-            written = WriteSizesPlot(sizeResults, title, args.plotFile);
+            written = WriteSizesPlot(sizeResults, SizesPlotTitle(args.trials), args.plotFile);
         } else {
-            const QString title =
-                QString("Recognition rate: %1 pictures, %2 searches per level")
-                    .arg(evaluator.PictureCount())
-                    .arg(static_cast<qulonglong>(evaluator.PictureCount()) * static_cast<qulonglong>(args.trials));
-            written = WritePlot(results, title, args.plotFile);
+            const size_t searched = SampledPictures(evaluator.PictureCount(), args.sample, seed).size();
+            written = WritePlot(results, RatePlotTitle(evaluator.PictureCount(), searched * static_cast<uint64_t>(args.trials)),
+                                args.plotFile);
         }
         if (!written) {
             std::fprintf(stderr, "parcept-eval: Cannot create file %s\n", qPrintable(args.plotFile));

@@ -173,13 +173,13 @@ void MainWindowTest::controlsHaveTheirPlacesAndTexts() {
 void MainWindowTest::tabOrder_data() {
     QTest::addColumn<bool>("built");
     QTest::addColumn<QStringList>("order");
-    // Disabled buttons are passed over.
+    // Disabled buttons are passed over; the button of the sweep window comes after the others.
     QTest::newRow("stale") << false
                            << QStringList{"AddBut", "FileLB", "DelBut", "SaveBut", "LoadBut", "CreateNet",
                                           "Button2", "NoiseSE", "Memo", "Button1"};
     QTest::newRow("built") << true
                            << QStringList{"AddBut", "FileLB", "DelBut", "SaveBut", "LoadBut", "Button2",
-                                          "NoiseSE", "NoiseBut", "CalcBut", "Memo", "Button1"};
+                                          "NoiseSE", "NoiseBut", "CalcBut", "Memo", "Button1", "SweepBut"};
 }
 
 void MainWindowTest::tabOrder() {

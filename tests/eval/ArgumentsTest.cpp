@@ -19,6 +19,7 @@ TEST(EvalArguments, Defaults) {
     EXPECT_TRUE(a.csvFile.isEmpty());
     EXPECT_TRUE(a.sizes.empty());
     EXPECT_EQ(a.batch, 0u);
+    EXPECT_EQ(a.sample, 0u);
 }
 
 TEST(EvalArguments, AllOptions) {
@@ -26,7 +27,7 @@ TEST(EvalArguments, AllOptions) {
     QString error;
     ASSERT_TRUE(Parse({"--levels", "10:30:10", "-t", "3", "--seed", "18446744073709551615", "--threads", "2",
                        "--csv", "out.csv", "--plot", "out.SVG", "--sizes", "4000, 500,1000,500", "--batch", "64",
-                       "l.lst"},
+                       "--sample", "300", "l.lst"},
                       a, error))
         << error.toStdString();
     EXPECT_EQ(a.levels.Levels(), (std::vector<int>{10, 20, 30}));
@@ -38,6 +39,7 @@ TEST(EvalArguments, AllOptions) {
     // Sizes in any order and repeated are taken ascending, each once.
     EXPECT_EQ(a.sizes, (std::vector<size_t>{500, 1000, 4000}));
     EXPECT_EQ(a.batch, 64u);
+    EXPECT_EQ(a.sample, 300u);
 }
 
 TEST(EvalArguments, SizesBeyondTheList) {
@@ -71,6 +73,8 @@ TEST(EvalArguments, MistakesAreRefusedWithAReason) {
         {{"--sizes", "100002", "a.lst"}, "from 1 to 100001"},
         {{"--batch", "0", "a.lst"}, "Bad --batch"},
         {{"--batch", "many", "a.lst"}, "Bad --batch"},
+        {{"--sample", "0", "a.lst"}, "Bad --sample"},
+        {{"--sample", "100002", "a.lst"}, "Bad --sample"},
         {{"--bogus", "a.lst"}, "Unknown option 'bogus'"},
         {{"--csv"}, "Missing value after '--csv'"},
     };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <new>
 #include <string>
 #include <vector>
@@ -202,6 +204,81 @@ TEST_F(EvaluationTest, ThreadsWithoutMemoryEndTheRunWithItsError) {
         EXPECT_GT(refused, 0u);
         EXPECT_EQ(Counts(e.Run(settings, c.progress)), reference);
     }
+}
+
+TEST_F(EvaluationTest, LevelsAreToldInOrderOnceComplete) {
+    Evaluator e;
+    e.Build(List({10, 11, 12, 13, 90}));
+    const RunSettings settings{{0, 100, 20}, 3, 4, 3, 4};
+    std::vector<LevelResult> told;
+    const auto results = e.Run(settings, {}, nullptr, [&](const LevelResult& level) { told.push_back(level); });
+    // Batches of 4 cut across the levels of 15 searches, and three threads finish them in any order.
+    ASSERT_EQ(told.size(), results.size());
+    for (size_t l = 0; l < told.size(); ++l) {
+        EXPECT_EQ(told[l].level, results[l].level);
+        EXPECT_EQ(told[l].trials, 15);
+    }
+    EXPECT_EQ(Counts(told), Counts(results));
+
+    // Stopped as soon as the first level is told: what was told is complete and as a whole
+    // run counts it; the level being searched then is not told.
+    std::atomic<bool> stop{false};
+    std::vector<LevelResult> kept;
+    RunSettings one = settings;
+    one.threads = 1;
+    one.batch = 1;
+    e.Run(one, {}, &stop, [&](const LevelResult& level) {
+        kept.push_back(level);
+        stop.store(true);
+    });
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(Counts(kept), Counts({results[0]}));
+}
+
+TEST_F(EvaluationTest, SampleOfPicturesPerLevel) {
+    const struct {
+        size_t pictures, sample;
+        size_t expected;
+    } cases[] = {{5, 0, 5}, {5, 5, 5}, {5, 9, 5}, {1000, 10, 10}, {1000, 999, 999}, {0, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sample << " of " << c.pictures);
+        const std::vector<size_t> drawn = SampledPictures(c.pictures, c.sample, 7);
+        ASSERT_EQ(drawn.size(), c.expected);
+        EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+        EXPECT_EQ(std::adjacent_find(drawn.begin(), drawn.end()), drawn.end());
+        if (!drawn.empty()) {
+            EXPECT_LT(drawn.back(), c.pictures);
+        }
+        EXPECT_EQ(SampledPictures(c.pictures, c.sample, 7), drawn);
+    }
+    EXPECT_NE(SampledPictures(1000, 10, 7), SampledPictures(1000, 10, 8));
+
+    // Twins: a clean copy of the second is found as the first, so the counts tell which
+    // picture was drawn.
+    Evaluator e;
+    e.Build(List({50, 50, 90}));
+    for (uint64_t seed = 0; seed < 4; ++seed) {
+        SCOPED_TRACE(seed);
+        const RunSettings settings{{0, 0, 5}, 3, seed, 1, 0, 1};
+        const size_t drawn = SampledPictures(3, 1, seed).front();
+        const auto results = e.Run(settings);
+        EXPECT_EQ(results[0].trials, 3);
+        EXPECT_EQ(results[0].other, drawn == 1 ? 3 : 0);
+    }
+    RunSettings all{{0, 100, 50}, 2, 3, 1};
+    RunSettings whole = all;
+    whole.sample = 3;
+    EXPECT_EQ(Counts(e.Run(whole)), Counts(e.Run(all)));
+}
+
+TEST(Evaluation, DefaultStoreSizes) {
+    EXPECT_EQ(DefaultSizes(0), (std::vector<size_t>{}));
+    EXPECT_EQ(DefaultSizes(1), (std::vector<size_t>{1}));
+    EXPECT_EQ(DefaultSizes(12), (std::vector<size_t>{1, 2, 4, 8, 12}));
+    EXPECT_EQ(DefaultSizes(16), (std::vector<size_t>{1, 2, 4, 8, 16}));
+    EXPECT_EQ(DefaultSizes(11), (std::vector<size_t>{1, 2, 4, 11}));
+    EXPECT_EQ(DefaultSizes(5000), (std::vector<size_t>{32, 64, 128, 256, 512, 1024, 2048, 5000}));
+    EXPECT_EQ(DefaultSizes(6144), (std::vector<size_t>{64, 128, 256, 512, 1024, 2048, 4096, 6144}));
 }
 
 TEST_F(EvaluationTest, BuildErrors) {

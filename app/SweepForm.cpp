@@ -1,0 +1,669 @@
+#include "SweepForm.h"
+
+#include "AraList.h"
+#include "Errors.h"
+#include "FileError.h"
+#include "Fonts.h"
+#include "Plot.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// What the window's frame takes around it at most, where the window system does not say.
+constexpr QMargins kFrameAllowance(8, 32, 8, 8);
+
+const QString kNoList = QStringLiteral("Сеть не построена: постройте сеть в главном окне, чтобы проверить её.");
+const QString kListChanged =
+    QStringLiteral("Список эталонов изменился: постройте сеть заново, чтобы проверить её.");
+
+// The outcomes against the noise level, in the order of the chart's series.
+struct OutcomeLine {
+    const char* name;
+    int64_t LevelResult::*count;
+    QColor colour;
+    Qt::PenStyle line;
+    double width;
+};
+const OutcomeLine kOutcomes[] = {
+    {"нашла выбранную", &LevelResult::found, QColor(0x2E, 0x7D, 0x32), Qt::SolidLine, 5.0},
+    {"нашла другую", &LevelResult::other, QColor(0xEF, 0x6C, 0x00), Qt::DashLine, 2.5},
+    {"не нашла никакой", &LevelResult::none, QColor(0xC6, 0x28, 0x28), Qt::DotLine, 2.5},
+    {"ближайшая — выбранная", &LevelResult::nearest, QColor(0x15, 0x65, 0xC0), Qt::DashDotLine, 1.8},
+};
+
+double Rate(int64_t part, int64_t whole) {
+    return whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
+// "1:05" for 65 seconds, "1:01:05" past an hour.
+QString Duration(double seconds) {
+    const auto s = static_cast<long long>(std::llround(std::max(0.0, seconds)));
+    if (s >= 3600) return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
+}
+
+// A whole number with its thousands apart: "105 000".
+QString Count(size_t n) {
+    QString digits = QString::number(static_cast<qulonglong>(n));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QChar(0x2009));
+    return digits;
+}
+
+QValueAxis* RateAxis() {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(QStringLiteral("Доля поисков, %"));
+    axis->setRange(0, 100);
+    axis->setTickCount(11);
+    axis->setLabelFormat(QStringLiteral("%d"));
+    return axis;
+}
+
+QSpinBox* SpinBox(int minimum, int maximum, int value, const QString& name) {
+    auto* box = new QSpinBox;
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    box->setObjectName(name);
+    return box;
+}
+
+QPushButton* Button(const QString& text, const QString& name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    return button;
+}
+
+}  // namespace
+
+TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Проверка сети"));
+    setFont(WindowFont(13));
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+
+    // What to measure.
+    noiseMode_ = new QRadioButton(QStringLiteral("Шум: исходы поиска при каждом уровне шума"));
+    noiseMode_->setObjectName(QStringLiteral("NoiseMode"));
+    capacityMode_ = new QRadioButton(QStringLiteral("Ёмкость: сети из первых n эталонов"));
+    capacityMode_->setObjectName(QStringLiteral("CapacityMode"));
+    noiseMode_->setChecked(true);
+    sizesEdit_ = new QLineEdit;
+    sizesEdit_->setObjectName(QStringLiteral("SizesEdit"));
+    sizesEdit_->setToolTip(QStringLiteral("Сколько эталонов в каждой сети, через запятую"));
+    auto* modeBox = new QGroupBox(QStringLiteral("Что проверить"));
+    auto* modeLayout = new QFormLayout(modeBox);
+    modeLayout->addRow(noiseMode_);
+    modeLayout->addRow(capacityMode_);
+    modeLayout->addRow(QStringLiteral("Размеры сетей:"), sizesEdit_);
+
+    // The settings, with parcept-eval's defaults.
+    from_ = SpinBox(0, 100, 0, QStringLiteral("FromSE"));
+    to_ = SpinBox(0, 100, 100, QStringLiteral("ToSE"));
+    step_ = SpinBox(1, 100, 5, QStringLiteral("StepSE"));
+    trials_ = SpinBox(1, 1000000, 10, QStringLiteral("TrialsSE"));
+    allPictures_ = new QRadioButton(QStringLiteral("все"));
+    allPictures_->setObjectName(QStringLiteral("AllPictures"));
+    somePictures_ = new QRadioButton(QStringLiteral("случайные, штук:"));
+    somePictures_->setObjectName(QStringLiteral("SomePictures"));
+    allPictures_->setChecked(true);
+    sample_ = SpinBox(1, TArrayList::kCapacity, 100, QStringLiteral("SampleSE"));
+    seed_ = new QLineEdit(QString::number(static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch())));
+    seed_->setObjectName(QStringLiteral("SeedEdit"));
+    seed_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,20}")), seed_));
+    seed_->setToolTip(QStringLiteral("С тем же числом и теми же настройками проверка повторяется в точности"));
+    auto* newSeed = Button(QStringLiteral("Новое"), QStringLiteral("NewSeedBut"));
+    connect(newSeed, &QPushButton::clicked, this, [this] {
+        seed_->setText(QString::number(static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch())));
+    });
+
+    auto* levels = new QHBoxLayout;
+    for (auto [text, box] : {std::pair{QStringLiteral("от"), from_}, {QStringLiteral("до"), to_},
+                             {QStringLiteral("шаг"), step_}}) {
+        levels->addWidget(new QLabel(text));
+        levels->addWidget(box);
+    }
+    levels->addStretch(1);
+    auto* pictures = new QHBoxLayout;
+    pictures->addWidget(allPictures_);
+    pictures->addWidget(somePictures_);
+    pictures->addWidget(sample_);
+    pictures->addStretch(1);
+    auto* seedRow = new QHBoxLayout;
+    seedRow->addWidget(seed_, 1);
+    seedRow->addWidget(newSeed);
+    auto* settingsBox = new QGroupBox(QStringLiteral("Настройки"));
+    auto* settings = new QFormLayout(settingsBox);
+    settings->addRow(QStringLiteral("Уровни шума, %:"), levels);
+    settings->addRow(QStringLiteral("Поисков на эталон:"), trials_);
+    settings->addRow(QStringLiteral("Эталонов на уровень:"), pictures);
+    settings->addRow(QStringLiteral("Начальное число:"), seedRow);
+
+    // The run.
+    start_ = Button(QStringLiteral("Запустить"), QStringLiteral("StartBut"));
+    stop_ = Button(QStringLiteral("Остановить"), QStringLiteral("StopBut"));
+    saveCsv_ = Button(QStringLiteral("Сохранить CSV"), QStringLiteral("SaveCsvBut"));
+    savePlot_ = Button(QStringLiteral("Сохранить рисунок"), QStringLiteral("SavePlotBut"));
+    start_->setFont(WindowFont(13, QFont::Bold));
+    connect(start_, &QPushButton::clicked, this, [this] { Start(); });
+    connect(stop_, &QPushButton::clicked, this, &TSweepForm::Stop);
+    connect(saveCsv_, &QPushButton::clicked, this, &TSweepForm::SaveCsvClick);
+    connect(savePlot_, &QPushButton::clicked, this, &TSweepForm::SavePlotClick);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {start_, stop_}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    for (QPushButton* b : {saveCsv_, savePlot_}) buttons->addWidget(b);
+
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("Progress"));
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    progressText_ = new QLabel;
+    progressText_->setObjectName(QStringLiteral("ProgressText"));
+    status_ = new QLabel(kNoList);
+    status_->setObjectName(QStringLiteral("Status"));
+    status_->setWordWrap(true);
+    status_->setFont(WindowFont(13, QFont::Bold));
+
+    chartView_ = new QChartView;
+    chartView_->setObjectName(QStringLiteral("Chart"));
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumSize(560, 360);
+    chartNote_ = new QLabel;
+    chartNote_->setWordWrap(true);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(modeBox);
+    left->addWidget(settingsBox);
+    left->addLayout(buttons);
+    left->addWidget(progress_);
+    left->addWidget(progressText_);
+    left->addWidget(status_);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(chartView_, 1);
+    right->addWidget(chartNote_);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 0);
+    layout->addLayout(right, 1);
+
+    for (QRadioButton* r : {noiseMode_, capacityMode_, allPictures_, somePictures_})
+        connect(r, &QRadioButton::toggled, this, &TSweepForm::UpdateButtons);
+
+    poll_.setInterval(50);
+    connect(&poll_, &QTimer::timeout, this, &TSweepForm::Poll);
+    pulse_.setInterval(5);
+    connect(&pulse_, &QTimer::timeout, this, [this] {
+        longestGap_ = std::max(longestGap_, static_cast<double>(pulseClock_.nsecsElapsed()) / 1e6);
+        pulseClock_.restart();
+    });
+
+    ResetChart();
+    UpdateButtons();
+}
+
+TSweepForm::~TSweepForm() {
+    if (isVisible()) QSettings().setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+    if (shared_) shared_->stop.store(true);
+    if (worker_.joinable()) worker_.join();
+}
+
+void TSweepForm::ShowList(std::shared_ptr<const std::vector<std::string>> entries, int32_t q) {
+    entries_ = std::move(entries);
+    q_ = q;
+    if (entries_) {
+        std::string text;
+        for (const size_t size : DefaultSizes(entries_->size())) text += (text.empty() ? "" : ", ") + std::to_string(size);
+        sizesEdit_->setText(QString::fromStdString(text));
+        if (!Running()) status_->setText(QStringLiteral("Сеть из %1 эталонов готова к проверке.").arg(Count(entries_->size())));
+    } else if (Running()) {
+        stoppedByList_ = true;
+        Stop();
+    } else {
+        status_->setText(kListChanged);
+    }
+    UpdateButtons();
+}
+
+TSweepForm::Mode TSweepForm::CurrentMode() const {
+    return capacityMode_->isChecked() ? Mode::Capacity : Mode::Noise;
+}
+
+QString TSweepForm::Status() const {
+    return status_->text();
+}
+
+void TSweepForm::UpdateButtons() {
+    const bool running = Running();
+    start_->setEnabled(!running && entries_);
+    stop_->setEnabled(running && !shared_->stop.load());
+    const bool results = !levels_.empty() || !sizes_.empty();
+    saveCsv_->setEnabled(!running && results);
+    savePlot_->setEnabled(!running && results);
+    for (QWidget* w : std::initializer_list<QWidget*>{noiseMode_, capacityMode_, from_, to_, step_, trials_,
+                                                      allPictures_, somePictures_, seed_})
+        w->setEnabled(!running);
+    sizesEdit_->setEnabled(!running && capacityMode_->isChecked());
+    sample_->setEnabled(!running && somePictures_->isChecked());
+}
+
+bool TSweepForm::Start() {
+    if (Running() || !entries_) return false;
+    RunSettings settings;
+    settings.levels = {from_->value(), to_->value(), step_->value()};
+    if (settings.levels.first > settings.levels.last) {
+        status_->setText(QStringLiteral("Уровни шума: «от» больше, чем «до»."));
+        return false;
+    }
+    settings.trials = trials_->value();
+    bool ok = false;
+    settings.seed = seed_->text().toULongLong(&ok);
+    if (!ok) {
+        status_->setText(QStringLiteral("Начальное число — целое от 0 до 18446744073709551615."));
+        return false;
+    }
+    settings.sample = somePictures_->isChecked() ? static_cast<size_t>(sample_->value()) : 0;
+    const Mode mode = CurrentMode();
+    std::vector<size_t> sizes;
+    if (mode == Mode::Capacity) {
+        if (!ParseSizes(sizesEdit_->text().toStdString(), sizes)) {
+            status_->setText(QStringLiteral("Размеры сетей — числа от 1 до %1 через запятую, например 500, 1000, 2000.")
+                                 .arg(TArrayList::kCapacity));
+            return false;
+        }
+        if (sizes.back() > entries_->size()) {
+            status_->setText(QStringLiteral("В списке %1 эталонов, меньше, чем %2.").arg(entries_->size()).arg(sizes.back()));
+            return false;
+        }
+    }
+
+    runMode_ = mode;
+    runSettings_ = settings;
+    runSizes_ = sizes;
+    runListed_ = entries_->size();
+    levelCount_ = settings.levels.Levels().size();
+    totalSearches_ = 0;
+    const size_t trials = static_cast<size_t>(settings.trials);
+    if (mode == Mode::Noise) {
+        totalSearches_ = levelCount_ * SampledPictures(runListed_, settings.sample, settings.seed).size() * trials;
+    } else {
+        for (const size_t size : sizes)
+            totalSearches_ += levelCount_ * std::min(size, settings.sample > 0 ? settings.sample : size) * trials;
+    }
+    levels_.clear();
+    sizes_.clear();
+    stoppedByList_ = false;
+    ResetChart();
+
+    // Entries relative to the current folder are fixed now: the main window may change it.
+    auto entries = std::make_shared<std::vector<std::string>>();
+    for (const std::string& entry : *entries_) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(entry, error);
+        entries->push_back(error ? entry : absolute.string());
+    }
+    shared_ = std::make_shared<Shared>();
+    std::shared_ptr<Shared> shared = shared_;
+    worker_ = std::thread([shared, entries, settings, sizes, mode] {
+        // The searching threads, which inherit this, give way to the window's own.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 2);
+        auto progress = [shared](Phase phase, size_t store, size_t done, size_t total) {
+            const std::lock_guard<std::mutex> lock(shared->lock);
+            if (phase == Phase::Searching && shared->phase == Phase::Searching && store != shared->store)
+                shared->searchedBefore += shared->total;
+            if (phase == Phase::Reading && shared->phase == Phase::Searching) shared->searchedBefore += shared->total;
+            shared->phase = phase;
+            shared->store = store;
+            shared->done = done;
+            shared->total = total;
+        };
+        auto told = [shared](size_t store, const LevelResult& level) {
+            const std::lock_guard<std::mutex> lock(shared->lock);
+            shared->told.emplace_back(store, level);
+        };
+        try {
+            if (mode == Mode::Noise) {
+                Evaluator evaluator;
+                evaluator.Build(*entries, [&](size_t done, size_t total) {
+                    progress(Phase::Reading, 0, done, total);
+                    return !shared->stop.load();
+                });
+                evaluator.Run(
+                    settings, [&](size_t done, size_t total) { progress(Phase::Searching, 0, done, total); },
+                    &shared->stop, [&](const LevelResult& level) { told(0, level); });
+            } else {
+                RunSizes(*entries, sizes, settings,
+                         [&](size_t size, Phase phase, size_t done, size_t total) { progress(phase, size, done, total); },
+                         &shared->stop, told);
+            }
+        } catch (const BuildCancelledError&) {
+        } catch (const FileError& e) {
+            const std::lock_guard<std::mutex> lock(shared->lock);
+            shared->error = e.Path() + ": " + e.what();
+        } catch (const std::exception& e) {
+            const std::lock_guard<std::mutex> lock(shared->lock);
+            shared->error = e.what();
+        }
+        const std::lock_guard<std::mutex> lock(shared->lock);
+        shared->ended = true;
+    });
+
+    runClock_.start();
+    searchSeconds_ = 0;
+    lastPoll_ = 0;
+    longestGap_ = 0;
+    pulseClock_.start();
+    pulse_.start();
+    poll_.start();
+    progress_->setValue(0);
+    progressText_->setText(QStringLiteral("Чтение изображений…"));
+    status_->setText(QStringLiteral("Идёт проверка: начальное число %1.").arg(seed_->text()));
+    UpdateButtons();
+    return true;
+}
+
+void TSweepForm::Stop() {
+    if (!Running()) return;
+    shared_->stop.store(true);
+    status_->setText(QStringLiteral("Останавливается: дожидается начатых поисков…"));
+    UpdateButtons();
+}
+
+void TSweepForm::Poll() {
+    std::vector<std::pair<size_t, LevelResult>> told;
+    Phase phase;
+    size_t store, done, total, before;
+    bool ended;
+    std::string error;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->lock);
+        told.swap(shared_->told);
+        phase = shared_->phase;
+        store = shared_->store;
+        done = shared_->done;
+        total = shared_->total;
+        before = shared_->searchedBefore;
+        ended = shared_->ended;
+        error = shared_->error;
+    }
+    const qint64 now = runClock_.elapsed();
+    if (phase == Phase::Searching) searchSeconds_ += static_cast<double>(now - lastPoll_) / 1000.0;
+    lastPoll_ = now;
+    Take(told);
+    ShowProgress(phase, store, done, total, before);
+    if (ended) EndRun();
+}
+
+void TSweepForm::Take(const std::vector<std::pair<size_t, LevelResult>>& told) {
+    for (const auto& [store, level] : told) {
+        if (runMode_ == Mode::Noise) {
+            levels_.push_back(level);
+        } else {
+            if (sizes_.empty() || sizes_.back().pictures != store) sizes_.push_back(SizeResult{store, 0, {}});
+            sizes_.back().levels.push_back(level);
+        }
+        AddToChart(store, level);
+    }
+}
+
+void TSweepForm::ShowProgress(Phase phase, size_t store, size_t done, size_t total, size_t searchedBefore) {
+    const QString where = runMode_ == Mode::Capacity ? QStringLiteral("сеть из %1: ").arg(Count(store)) : QString();
+    if (phase == Phase::Reading) {
+        progressText_->setText(where + QStringLiteral("чтение изображений, %1 из %2").arg(Count(done)).arg(Count(total)));
+        if (runMode_ == Mode::Noise && total > 0) progress_->setValue(static_cast<int>(1000 * done / total));
+        return;
+    }
+    const size_t searched = searchedBefore + done;
+    if (totalSearches_ > 0) progress_->setValue(static_cast<int>(1000 * std::min(searched, totalSearches_) / totalSearches_));
+    const double rate = searchSeconds_ > 0 ? static_cast<double>(searched) / searchSeconds_ : 0;
+    QString text = where + QStringLiteral("поисков %1 из %2").arg(Count(searched)).arg(Count(totalSearches_));
+    if (rate > 0) {
+        text += QStringLiteral(" · %1 в секунду").arg(Count(static_cast<size_t>(rate)));
+        if (searched < totalSearches_)
+            text += QStringLiteral(" · осталось %1").arg(Duration(static_cast<double>(totalSearches_ - searched) / rate));
+    }
+    progressText_->setText(text);
+}
+
+void TSweepForm::EndRun() {
+    poll_.stop();
+    pulse_.stop();
+    worker_.join();
+    std::string error;
+    {
+        const std::lock_guard<std::mutex> lock(shared_->lock);
+        error = shared_->error;
+        Take(shared_->told);
+        shared_->told.clear();
+    }
+    const bool stopped = shared_->stop.load();
+    const double seconds = static_cast<double>(runClock_.elapsed()) / 1000.0;
+    QString done;
+    if (runMode_ == Mode::Noise) {
+        done = QStringLiteral("уровней шума готово %1 из %2").arg(levels_.size()).arg(levelCount_);
+    } else {
+        size_t complete = 0;
+        for (const SizeResult& s : sizes_) complete += s.levels.size() == levelCount_ ? 1 : 0;
+        done = QStringLiteral("сетей готово %1 из %2").arg(complete).arg(runSizes_.size());
+    }
+    if (!error.empty()) {
+        status_->setText(QStringLiteral("Проверка прервана ошибкой: %1; %2.").arg(QString::fromStdString(error), done));
+    } else if (stoppedByList_) {
+        status_->setText(QStringLiteral("Список эталонов изменился, проверка остановлена: %1. Постройте сеть заново, "
+                                        "чтобы проверить её.")
+                             .arg(done));
+    } else if (stopped) {
+        status_->setText(QStringLiteral("Остановлено: %1, они сохранены.").arg(done));
+    } else {
+        status_->setText(QStringLiteral("Готово за %1: %2.").arg(Duration(seconds), done));
+        progress_->setValue(1000);
+    }
+    UpdateButtons();
+    emit RunEnded();
+}
+
+void TSweepForm::ResetChart() {
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(WindowFont(11));
+    auto* y = RateAxis();
+    chart->addAxis(y, Qt::AlignLeft);
+    if (runMode_ == Mode::Noise) {
+        chart->setTitle(QStringLiteral("Исходы поиска при разном шуме"));
+        auto* x = new QValueAxis;
+        x->setTitleText(QStringLiteral("Шум, %"));
+        x->setRange(0, 100);
+        x->setTickCount(11);
+        x->setLabelFormat(QStringLiteral("%d"));
+        chart->addAxis(x, Qt::AlignBottom);
+        for (const OutcomeLine& outcome : kOutcomes) {
+            auto* series = new QLineSeries;
+            series->setName(QString::fromUtf8(outcome.name));
+            // The widest below, so lines that lie on each other all show.
+            series->setPen(QPen(outcome.colour, outcome.width, outcome.line));
+            series->setPointsVisible(true);
+            chart->addSeries(series);
+            series->attachAxis(x);
+            series->attachAxis(y);
+        }
+        chartNote_->setText(QStringLiteral("Доля поисков с каждым исходом; «ближайшая» — у выбранной больше всего "
+                                           "совпадений с зашумлённой, что бы ни решило голосование."));
+    } else {
+        chart->setTitle(QStringLiteral("Сколько эталонов сеть различает"));
+        // The stores on a scale of their logarithm, each labelled with its size, and Q marked.
+        auto* x = new QCategoryAxis;
+        x->setTitleText(QStringLiteral("Эталонов в сети"));
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        std::vector<std::pair<double, QString>> marks;
+        for (const size_t size : runSizes_) marks.emplace_back(std::log2(static_cast<double>(size)), QString::number(size));
+        double from = marks.empty() ? 0 : marks.front().first, to = marks.empty() ? 1 : marks.back().first;
+        if (to - from < 1) {
+            from -= 0.5;
+            to += 0.5;
+        }
+        const double q = q_ > 0 ? std::log2(static_cast<double>(q_)) : -1;
+        const bool qShown = q_ > 0 && q >= from && q <= to;
+        const double margin = 0.035 * (to - from);
+        x->setRange(from - margin, to + margin);
+        x->setStartValue(from - margin);
+        for (const auto& [at, label] : marks) x->append(label, at);
+        chart->addAxis(x, Qt::AlignBottom);
+        if (qShown) {
+            // Q on the axis above, where no store's size is written.
+            auto* top = new QCategoryAxis;
+            top->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            top->setRange(from - margin, to + margin);
+            top->setStartValue(from - margin);
+            top->append(QStringLiteral("Q = %1 (основание кода)").arg(q_), q);
+            top->setGridLineVisible(false);
+            chart->addAxis(top, Qt::AlignTop);
+            auto* line = new QLineSeries;
+            line->setName(QStringLiteral("Q = %1").arg(q_));
+            line->setPen(QPen(QColor(0x60, 0x60, 0x60), 1.5, Qt::DashLine));
+            line->append(q, 0);
+            line->append(q, 100);
+            chart->addSeries(line);
+            line->attachAxis(x);
+            line->attachAxis(top);
+            line->attachAxis(y);
+        }
+        const std::vector<int> levels = runSettings_.levels.Levels();
+        for (size_t l = 0; l < levels.size(); ++l) {
+            const QColor colour = LevelColour(l, levels.size());
+            auto* found = new QLineSeries;
+            found->setName(QStringLiteral("%1%").arg(levels[l]));
+            found->setPen(QPen(colour, 2.5));
+            found->setPointsVisible(true);
+            auto* nearest = new QLineSeries;
+            nearest->setPen(QPen(colour, 1.5, Qt::DashLine));
+            for (QLineSeries* series : {found, nearest}) {
+                chart->addSeries(series);
+                series->attachAxis(x);
+                series->attachAxis(y);
+            }
+            chart->legend()->markers(nearest).front()->setVisible(false);
+        }
+        chartNote_->setText(QStringLiteral("Цвет — уровень шума. Сплошная линия: голосование нашло выбранную; пунктир: "
+                                           "у выбранной больше всего совпадений с зашумлённой."));
+    }
+    QChart* old = chartView_->chart();
+    chartView_->setChart(chart);
+    delete old;
+}
+
+void TSweepForm::AddToChart(size_t store, const LevelResult& level) {
+    const QList<QAbstractSeries*> all = chartView_->chart()->series();
+    if (runMode_ == Mode::Noise) {
+        for (size_t i = 0; i < std::size(kOutcomes); ++i)
+            static_cast<QLineSeries*>(all[static_cast<qsizetype>(i)])
+                ->append(level.level, Rate(level.*kOutcomes[i].count, level.trials));
+        return;
+    }
+    const std::vector<int> levels = runSettings_.levels.Levels();
+    const auto at = std::find(levels.begin(), levels.end(), level.level);
+    if (at == levels.end()) return;
+    // The Q line, when drawn, comes first; then found and nearest of each level.
+    const qsizetype first = all.size() - 2 * static_cast<qsizetype>(levels.size()) + 2 * (at - levels.begin());
+    const double x = std::log2(static_cast<double>(store));
+    static_cast<QLineSeries*>(all[first])->append(x, Rate(level.found, level.trials));
+    static_cast<QLineSeries*>(all[first + 1])->append(x, Rate(level.nearest, level.trials));
+}
+
+std::string TSweepForm::Csv() const {
+    return runMode_ == Mode::Noise ? FormatCsv(levels_) : FormatSizesCsv(sizes_);
+}
+
+bool TSweepForm::SaveCsv(const QString& file) const {
+    return WriteTextFile(file.toLocal8Bit().toStdString(), Csv());
+}
+
+bool TSweepForm::SavePlot(const QString& file) const {
+    if (runMode_ == Mode::Capacity) return WriteSizesPlot(sizes_, SizesPlotTitle(runSettings_.trials), file);
+    const size_t searched = SampledPictures(runListed_, runSettings_.sample, runSettings_.seed).size();
+    return WritePlot(levels_, RatePlotTitle(runListed_, searched * static_cast<uint64_t>(runSettings_.trials)), file);
+}
+
+void TSweepForm::SaveCsvClick() {
+    const QString file = AskSaveFile ? AskSaveFile(QStringLiteral("Сохранить CSV"), QStringLiteral("CSV (*.csv)"))
+                                     : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить CSV"), QString(),
+                                                                    QStringLiteral("CSV (*.csv)"));
+    if (file.isEmpty()) return;
+    status_->setText(SaveCsv(file) ? QStringLiteral("Таблица сохранена: %1").arg(file)
+                                   : QStringLiteral("Не удалось записать файл %1").arg(file));
+}
+
+void TSweepForm::SavePlotClick() {
+    const QString filter = QStringLiteral("Рисунок PNG (*.png);;Рисунок SVG (*.svg)");
+    QString file = AskSaveFile ? AskSaveFile(QStringLiteral("Сохранить рисунок"), filter)
+                               : QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить рисунок"), QString(), filter);
+    if (file.isEmpty()) return;
+    if (!file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
+        !file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
+        file += QStringLiteral(".png");
+    status_->setText(SavePlot(file) ? QStringLiteral("Рисунок сохранён: %1").arg(file)
+                                    : QStringLiteral("Не удалось записать файл %1").arg(file));
+}
+
+void TSweepForm::Place() {
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1040, 740);
+    const QRect room = available - kFrameAllowance;
+    const QByteArray saved = QSettings().value(QString::fromLatin1(kGeometryKey)).toByteArray();
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        resize(std::min(1160, room.width()), std::min(640, room.height()));
+        move(room.center() - rect().center());
+    }
+    QRect g = geometry();
+    if (available.contains(g)) return;
+    g.setSize(g.size().boundedTo(room.size()).expandedTo(minimumSize()));
+    g.moveLeft(std::clamp(g.left(), room.left(), std::max(room.left(), room.right() - g.width() + 1)));
+    g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() - g.height() + 1)));
+    setGeometry(g);
+}
+
+void TSweepForm::showEvent(QShowEvent* event) {
+    if (!placed_ && !event->spontaneous()) {
+        placed_ = true;
+        Place();
+    }
+    QWidget::showEvent(event);
+}
+
+void TSweepForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) QSettings().setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+}
