@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "Picture.h"
 #include "VoteChart.h"
+#include "WindowPlace.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
@@ -38,8 +38,6 @@ const QColor kChosenColour = TVoteChart::ColourOf(TVoteChart::Role::Chosen);
 constexpr QSize kPanelBox(180, 180);
 constexpr QSize kThumbBox(96, 96);
 constexpr int kCardColumns = 5;
-// What the window's frame takes around it at most, where the window system does not say.
-constexpr QMargins kFrameAllowance(8, 32, 8, 8);
 
 // `image` fitted into `box`: a larger one scaled down smoothly, a smaller one enlarged by a
 // whole factor without smoothing, so that its pixels stay sharp squares.
@@ -293,22 +291,8 @@ void TDecisionForm::SaveGeometry() const {
 }
 
 void TDecisionForm::Place() {
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1040, 740);
-    // The room for the window itself once its frame is drawn around it.
-    const QRect room = available - kFrameAllowance;
-    const QByteArray saved = QSettings().value(QString::fromLatin1(kGeometryKey)).toByteArray();
-    if (saved.isEmpty() || !restoreGeometry(saved)) {
-        resize(std::min(1240, room.width()), room.height());
-        move(room.center() - rect().center());
-    }
-    // Where the user left it, when that is still on the screen; else within the screen.
-    QRect g = geometry();
-    if (available.contains(g)) return;
-    g.setSize(g.size().boundedTo(room.size()).expandedTo(minimumSize()));
-    g.moveLeft(std::clamp(g.left(), room.left(), std::max(room.left(), room.right() - g.width() + 1)));
-    g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() - g.height() + 1)));
-    setGeometry(g);
+    // As wide as the cards and charts want, as tall as the screen allows.
+    PlaceWindow(*this, kGeometryKey, QSize(1240, QWIDGETSIZE_MAX));
 }
 
 QString TDecisionForm::Sentence() const {

@@ -5,6 +5,7 @@
 #include "FileError.h"
 #include "Fonts.h"
 #include "Plot.h"
+#include "WindowPlace.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
@@ -41,9 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-// What the window's frame takes around it at most, where the window system does not say.
-constexpr QMargins kFrameAllowance(8, 32, 8, 8);
 
 const QString kNoList = QStringLiteral("Сеть не построена: постройте сеть в главном окне, чтобы проверить её.");
 const QString kListChanged =
@@ -639,20 +636,7 @@ void TSweepForm::SavePlotClick() {
 }
 
 void TSweepForm::Place() {
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1040, 740);
-    const QRect room = available - kFrameAllowance;
-    const QByteArray saved = QSettings().value(QString::fromLatin1(kGeometryKey)).toByteArray();
-    if (saved.isEmpty() || !restoreGeometry(saved)) {
-        resize(std::min(1160, room.width()), std::min(640, room.height()));
-        move(room.center() - rect().center());
-    }
-    QRect g = geometry();
-    if (available.contains(g)) return;
-    g.setSize(g.size().boundedTo(room.size()).expandedTo(minimumSize()));
-    g.moveLeft(std::clamp(g.left(), room.left(), std::max(room.left(), room.right() - g.width() + 1)));
-    g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() - g.height() + 1)));
-    setGeometry(g);
+    PlaceWindow(*this, kGeometryKey, QSize(1160, 640));
 }
 
 void TSweepForm::showEvent(QShowEvent* event) {
