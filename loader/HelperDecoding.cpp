@@ -98,8 +98,10 @@ std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat forma
                                     HelperClock::time_point deadline,
                                     const DecodeCancel* cancel) {
     Server& server = TheServer();
-    const std::lock_guard<std::mutex> hold(server.lock);
-    if (!server.used) return std::nullopt;
+    // A server busy with another thread's picture cannot take this one now: a helper of its
+    // own does, rather than a wait for the other picture's end.
+    const std::unique_lock<std::mutex> hold(server.lock, std::try_to_lock);
+    if (!hold || !server.used) return std::nullopt;
     ChildEnd end;
     const auto started = [&](pid_t child) {
         if (server.childStarted) server.childStarted(server.connection.Pid(), child);

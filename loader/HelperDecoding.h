@@ -4,7 +4,8 @@
 // picture: a process of its own for each picture, limited in CPU time and address space (see
 // PictureLimits.h), its reply checked before anything of it is used. A JPEG goes to a helper
 // started for it; an icon or metafile to a fresh child of the decoding server, parcept-decode
-// started once (DecoderServer.h), or to a helper started for it when the server cannot take it.
+// started once (DecoderServer.h), or to a helper started for it when the server cannot take it
+// (it cannot be started, or is busy with a picture of another thread).
 
 #include "PictureFormat.h"
 

@@ -3,11 +3,14 @@
 #include "DecodeCancel.h"
 #include "HelperDecoding.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 struct PictureLoader::Job : std::enable_shared_from_this<PictureLoader::Job> {
     PictureLoad load;
@@ -26,62 +29,78 @@ struct PictureLoader::Job : std::enable_shared_from_this<PictureLoader::Job> {
 
 namespace {
 
-// The thread every picture is decoded on, made at the first picture and ended with the program.
-class DecodingThread {
+// The threads pictures are decoded on: made as pictures come (one while one picture at a time
+// is asked for), at most kMaxThreads, each kept for the program's life. One picture that takes
+// its child's whole wait holds only its own thread: the pictures of other panels go on.
+class DecodingThreads {
 public:
-    static DecodingThread& Instance() {
-        static DecodingThread thread;
-        return thread;
+    static DecodingThreads& Instance() {
+        static DecodingThreads threads;
+        return threads;
     }
 
     void Post(std::shared_ptr<PictureLoader::Job> job) {
         {
             const std::lock_guard<std::mutex> hold(lock_);
+            // A thread that cannot be made leaves the picture to those there are; with none,
+            // the error goes to the one who asked, and nothing is queued.
+            if (idle_ == 0 && threads_.size() < kMaxThreads) {
+                try {
+                    threads_.emplace_back([this] { Loop(); });
+                } catch (const std::system_error&) {
+                    if (threads_.empty()) throw;
+                }
+            }
             queue_.push_back(std::move(job));
         }
         wake_.notify_one();
     }
 
 private:
-    DecodingThread() {
-        // The decoding server's state is made first, so that it is destroyed after this thread
-        // has ended: the thread may be using it until then.
+    static constexpr size_t kMaxThreads = 4;
+
+    DecodingThreads() {
+        // The decoding server's state is made first, so that it is destroyed after these
+        // threads have ended: they may use it until then.
         DecodingServerPid();
-        thread_ = std::thread([this] { Loop(); });
     }
 
-    ~DecodingThread() {
+    ~DecodingThreads() {
         {
             const std::lock_guard<std::mutex> hold(lock_);
             stop_ = true;
             // Nobody is left to show them.
             for (const auto& job : queue_) job->cancel.Raise();
-            if (running_) running_->cancel.Raise();
+            for (const auto& job : running_) job->cancel.Raise();
         }
-        wake_.notify_one();
-        thread_.join();
+        wake_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
     }
 
     void Loop() {
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
+            ++idle_;
             wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+            --idle_;
             if (queue_.empty()) return;
-            running_ = std::move(queue_.front());
+            std::shared_ptr<PictureLoader::Job> job = std::move(queue_.front());
             queue_.pop_front();
+            running_.push_back(job);
             hold.unlock();
-            running_->Run();
+            job->Run();
             hold.lock();
-            running_.reset();
+            running_.erase(std::find(running_.begin(), running_.end(), job));
         }
     }
 
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<PictureLoader::Job>> queue_;
-    std::shared_ptr<PictureLoader::Job> running_;
+    std::vector<std::shared_ptr<PictureLoader::Job>> running_;
+    size_t idle_ = 0;
     bool stop_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -111,8 +130,8 @@ void PictureLoader::Start(PictureLoad load, Done done) {
     auto job = std::make_shared<Job>(std::move(load));
     job->done = std::move(done);
     job->owner = this;
-    job_ = job;
-    DecodingThread::Instance().Post(std::move(job));
+    DecodingThreads::Instance().Post(job);
+    job_ = std::move(job);
 }
 
 void PictureLoader::Abandon() {

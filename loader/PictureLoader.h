@@ -12,9 +12,9 @@
 #include <memory>
 
 // Decodes the pictures of one owner (a panel, a window) and hands each back on the thread that
-// made the loader, from its event loop. The decoding itself runs on one thread of the loader's
-// own, the same for every loader and for the program's whole life (a helper dies with the
-// thread that started it), one picture at a time in the order they were asked for.
+// made the loader, from its event loop. The decoding itself runs on threads of the loader's
+// own, shared by every loader and kept for the program's whole life (a helper dies with the
+// thread that started it), a few at most; pictures start in the order they were asked for.
 //
 // One picture is pending at a time: starting another abandons it, as does Abandon or the
 // loader's end. An abandoned picture's child is killed within a moment, and nothing of it comes

@@ -5,6 +5,7 @@
 #include "BmpWriter.h"
 #include "HelperDecoding.h"
 #include "PictureFixtures.h"
+#include "PictureView.h"
 #include "WindowFixture.h"
 
 #include <QFile>
@@ -80,6 +81,7 @@ private slots:
     void anotherChoiceKillsTheSlowChild_data();
     void anotherChoiceKillsTheSlowChild();
     void abandonedServerChildLeavesTheServer();
+    void slowPictureHoldsOnlyItsOwnPanel();
 };
 
 void PendingPictureTest::choiceWaitsForItsPictureWhileTheWindowTurns() {
@@ -216,13 +218,42 @@ void PendingPictureTest::abandonedServerChildLeavesTheServer() {
     Choose(form, 0);
     QTRY_VERIFY_WITH_TIMEOUT(Gone(child), 10000);
     QCOMPARE(form.SelectedPhoto, 0);
-    // The server lives on and decodes the next picture.
+    // The server lives on, and the next picture shows.
     Choose(form, 1);
     QVERIFY(WaitForPictures(form, 10000));
     QCOMPARE(form.ui.Image->Picture().size(), QSize(40, 30));
     QCOMPARE(form.SelectedPhoto, 1);
     QCOMPARE(DecodingServerPid(), server.load());
     QVERIFY(w.dialogs->errors.empty());
+}
+
+void PendingPictureTest::slowPictureHoldsOnlyItsOwnPanel() {
+    CurrentFolder folder;
+    QVERIFY(WriteBytes(folder.File("slow.jpg"), "slow"));
+    QVERIFY(WriteBytes(folder.File("quick.jpg"), "quick"));
+    const std::string pidFile = folder.File("pid"), helper = folder.File("helper.sh");
+    QVERIFY(WriteBytes(helper, "#!/bin/sh\nif grep -q slow; then echo $$ > '" + pidFile +
+                                   "'; exec sleep 120; fi\n" + kOnePixelReply + "\n"));
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    HelperPath restore;
+    SetPictureDecoderPath(DecoderHelper::Jpeg, helper);
+
+    int quickShown = 0;
+    TPictureView quick;
+    pid_t child = 0;
+    {
+        TPictureView slow;
+        slow.Load(folder.File("slow.jpg"), {}, {});
+        QTRY_VERIFY_WITH_TIMEOUT((child = WrittenPid(pidFile)) > 0, 10000);
+        // Another panel's picture comes while the first still sleeps.
+        quick.Load(folder.File("quick.jpg"), [&] { ++quickShown; }, {});
+        QTRY_COMPARE_WITH_TIMEOUT(quickShown, 1, 10000);
+        QCOMPARE(quick.Picture().size(), QSize(1, 1));
+        QVERIFY(slow.Pending());
+        QVERIFY(!Gone(child));
+    }
+    // A panel that goes abandons its picture.
+    QTRY_VERIFY_WITH_TIMEOUT(Gone(child), 10000);
 }
 
 QTEST_MAIN(PendingPictureTest)
