@@ -7,8 +7,6 @@
 #include "PictureLimits.h"
 #include "ServerConnection.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,9 +21,16 @@
 
 namespace {
 
-std::string& GivenPath(DecoderHelper helper) {
-    static std::string paths[2];
-    return paths[helper == DecoderHelper::Jpeg ? 1 : 0];
+// The helpers' paths given by SetPictureDecoderPath; read by every decoding thread.
+struct GivenPaths {
+    std::mutex lock;
+    std::string paths[2];
+    std::string& operator[](DecoderHelper helper) { return paths[helper == DecoderHelper::Jpeg ? 1 : 0]; }
+};
+
+GivenPaths& Given() {
+    static GivenPaths given;
+    return given;
 }
 
 // The decoding server of this process and what may use it; one picture at a time goes
@@ -126,18 +131,23 @@ const char* HelperProgramName(DecoderHelper helper) {
 }
 
 void SetPictureDecoderPath(DecoderHelper helper, const std::string& path) {
-    GivenPath(helper) = path;
+    GivenPaths& given = Given();
+    const std::lock_guard<std::mutex> hold(given.lock);
+    given[helper] = path;
 }
 
 std::string PictureDecoderPath(DecoderHelper helper) {
-    if (!GivenPath(helper).empty()) return GivenPath(helper);
-    std::filesystem::path folder;
-    if (QCoreApplication::instance()) {
-        folder = QCoreApplication::applicationDirPath().toStdString();
-    } else {
-        std::error_code error;
-        folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    {
+        GivenPaths& given = Given();
+        const std::lock_guard<std::mutex> hold(given.lock);
+        if (!given[helper].empty()) return given[helper];
     }
+    // The running program's folder, found once (it is asked from the decoding threads, which
+    // must not touch the application object the window's thread owns).
+    static const std::filesystem::path folder = [] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    }();
     return (folder / HelperProgramName(helper)).string();
 }
 
