@@ -218,7 +218,8 @@ void TForm1::ShowPicture(TPictureView& view, const std::string& path, std::funct
             },
             [this, path](std::exception_ptr error) {
                 EnableSteps();
-                RunHandler(*dialogs_, [&] { ForFile(path, [&] { std::rethrow_exception(error); }); });
+                RunHandler(*dialogs_,
+                           [&] { ForFile(path, [&] { std::rethrow_exception(error); }); });
             });
     });
 }

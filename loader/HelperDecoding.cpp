@@ -25,7 +25,9 @@ namespace {
 struct GivenPaths {
     std::mutex lock;
     std::string paths[2];
-    std::string& operator[](DecoderHelper helper) { return paths[helper == DecoderHelper::Jpeg ? 1 : 0]; }
+    std::string& operator[](DecoderHelper helper) {
+        return paths[helper == DecoderHelper::Jpeg ? 1 : 0];
+    }
 };
 
 GivenPaths& Given() {

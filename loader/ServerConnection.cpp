@@ -178,9 +178,8 @@ ServerConnection::Outcome ServerConnection::Decode(const std::string& path, Pict
     for (;;) {
         // A child killed because it is no longer wanted gets no more than the grace: nobody
         // waits for the rest of its deadline.
-        const auto until = !killed ? deadline
-                           : end.abandoned ? HelperClock::now() + kKilledChildGrace
-                                           : std::max(deadline, HelperClock::now() + kKilledChildGrace);
+        const auto grace = HelperClock::now() + kKilledChildGrace;
+        const auto until = !killed ? deadline : end.abandoned ? grace : std::max(deadline, grace);
         Descriptor none;
         const Received got = Await(socket_.get(), until, answer, none);
         if (got == Received::Message && answer.op == ServerOp::Ended && !none) {
