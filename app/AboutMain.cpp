@@ -35,13 +35,24 @@ hubble_deep_field — NASA, общественное достояние;
 retina — CC0 1.0;
 rocket — SpaceX, общественное достояние.)";
 
-// The logo is a JPEG built into the program, read through the picture loader's JPEG kind.
+// The window is still worth showing without its logo.
+void WarnNoLogo(const std::exception& e) {
+    qWarning("The About window's logo could not be loaded: %s", e.what());
+}
+
+// The logo is a JPEG built into the program, read through the picture loader's JPEG kind; the
+// window shows at once and the logo joins it when its helper has decoded it.
 void LoadLogo(TPictureView& view) {
     try {
-        view.LoadFromFile(":/parcept/logo.jpg");
+        view.Load(":/parcept/logo.jpg", {}, [](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                WarnNoLogo(e);
+            }
+        });
     } catch (const std::exception& e) {
-        // The window is still worth showing without its logo.
-        qWarning("The About window's logo could not be loaded: %s", e.what());
+        WarnNoLogo(e);
     }
 }
 

@@ -301,6 +301,7 @@ QString TDecisionForm::Sentence() const {
 
 void TDecisionForm::ForgetPictures() {
     loader_.stop();
+    cardLoader_.Abandon();
     pending_.clear();
     loaded_.clear();
     failed_.clear();
@@ -714,7 +715,7 @@ void TDecisionForm::Want(int32_t index, QLabel* target, QSize box) {
 }
 
 void TDecisionForm::LoadNext() {
-    if (pending_.empty() || !search_) return;
+    if (pending_.empty() || !search_ || cardLoader_.Pending()) return;
     const Wanted wanted = pending_.front();
     pending_.pop_front();
     if (loaded_.count(wanted.index) == 0) {
@@ -723,19 +724,46 @@ void TDecisionForm::LoadNext() {
             if (!pending_.empty() && isVisible()) loader_.start();
             return;
         }
-        QImage image;
         try {
-            TPicture picture;
-            picture.LoadFromFile((*search_->entries)[static_cast<size_t>(wanted.index)]);
-            image = picture.ToImage();
-            // Kept no larger than the largest place it shows in.
-            if (image.width() > kPanelBox.width() || image.height() > kPanelBox.height())
-                image = image.scaled(kPanelBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            PictureLoad load((*search_->entries)[static_cast<size_t>(wanted.index)]);
+            if (load.NeedsDecoding()) {
+                // Decoded off the window's thread; the pictures after it wait their turn.
+                cardLoader_.Start(std::move(load),
+                                  [this, wanted](PictureLoad& done, std::exception_ptr error) {
+                                      try {
+                                          if (error) std::rethrow_exception(error);
+                                          Keep(wanted.index, done);
+                                      } catch (const std::exception& e) {
+                                          KeepFailure(wanted.index, e);
+                                      }
+                                      Placed(wanted);
+                                  });
+                return;
+            }
+            Keep(wanted.index, load);
         } catch (const std::exception& e) {
-            failed_[wanted.index] = ShownText(QString::fromUtf8(e.what()));
+            KeepFailure(wanted.index, e);
         }
-        loaded_[wanted.index] = image;
     }
+    Placed(wanted);
+}
+
+void TDecisionForm::Keep(int32_t index, PictureLoad& load) {
+    TPicture picture;
+    picture.Take(load);
+    QImage image = picture.ToImage();
+    // Kept no larger than the largest place it shows in.
+    if (image.width() > kPanelBox.width() || image.height() > kPanelBox.height())
+        image = image.scaled(kPanelBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    loaded_[index] = image;
+}
+
+void TDecisionForm::KeepFailure(int32_t index, const std::exception& e) {
+    failed_[index] = ShownText(QString::fromUtf8(e.what()));
+    loaded_[index] = QImage();
+}
+
+void TDecisionForm::Placed(const Wanted& wanted) {
     Put(wanted);
     // The rest of the same picture's places at once; the next file at the next turn.
     for (auto it = pending_.begin(); it != pending_.end();) {

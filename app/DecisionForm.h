@@ -2,6 +2,7 @@
 
 #include "Decision.h"
 #include "DecisionText.h"
+#include "PictureLoader.h"
 
 #include <QImage>
 #include <QPointer>
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,7 +77,7 @@ public:
     // How many of the most alike pictures are shown.
     int Shown() const { return shown_; }
     // True when every picture asked for so far has been loaded (or failed to load).
-    bool PicturesLoaded() const { return pending_.empty(); }
+    bool PicturesLoaded() const { return pending_.empty() && !cardLoader_.Pending(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,8 +109,13 @@ private:
     // Asks for listed picture `index` in `target`, fitted into `box`.
     void Want(int32_t index, QLabel* target, QSize box);
     // Loads the next picture asked for and puts it where it is wanted; one a turn of the event
-    // loop, so the window stays responsive.
+    // loop, so the window stays responsive, and one that a helper decodes when it has come.
     void LoadNext();
+    // Keeps the picture of `index`, loaded, or the error it failed with.
+    void Keep(int32_t index, PictureLoad& load);
+    void KeepFailure(int32_t index, const std::exception& e);
+    // Puts the loaded picture of `wanted` in every place that asks for it, and goes on.
+    void Placed(const Wanted& wanted);
     // Drops the pictures loaded and asked for, and stops loading.
     void ForgetPictures();
     void Put(const Wanted& wanted);
@@ -132,4 +139,6 @@ private:
     std::map<int32_t, QImage> loaded_;
     std::map<int32_t, QString> failed_;
     QTimer loader_;
+    // The picture a helper is decoding, if any.
+    PictureLoader cardLoader_;
 };

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Errors.h"
+#include "PictureLoader.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,17 +38,42 @@ public:
         layout->addWidget(sizeLabel_);
     }
 
-    // Shows `path`, or nothing when it is no picture the loader can read.
+    // Shows `path`, or nothing when it is no picture the loader can read. A picture that a
+    // helper decodes shows when it is there; choosing another file gives it up.
     void ShowFile(const QString& path) {
+        loader_.Abandon();
         try {
-            picture_.LoadFromFile(QFile::encodeName(path).toStdString());
-            const QSize size = picture_.size();
-            sizeLabel_->setText(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+            PictureLoad load(QFile::encodeName(path).toStdString());
+            if (!load.NeedsDecoding()) {
+                Show(load);
+                return;
+            }
+            // The preview of the file chosen before is no preview of this one.
+            ShowNothing();
+            loader_.Start(std::move(load), [this](PictureLoad& done, std::exception_ptr error) {
+                if (error) return;
+                Show(done);
+            });
         } catch (const std::exception&) {
             // A folder or an unreadable file simply has no preview.
-            picture_.Bitmap().Clear();
-            sizeLabel_->clear();
+            ShowNothing();
         }
+    }
+
+    // Whether a picture is on its way into the preview.
+    bool Pending() const { return loader_.Pending(); }
+
+private:
+    void Show(PictureLoad& load) {
+        picture_.Take(load);
+        const QSize size = picture_.size();
+        sizeLabel_->setText(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+        canvas_->update();
+    }
+
+    void ShowNothing() {
+        picture_.Bitmap().Clear();
+        sizeLabel_->clear();
         canvas_->update();
     }
 
@@ -78,6 +104,7 @@ private:
     };
 
     TPicture picture_;
+    PictureLoader loader_;
     Canvas* canvas_;
     QLabel* sizeLabel_;
 };

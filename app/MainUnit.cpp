@@ -71,11 +71,6 @@ std::vector<std::string> ReadList(const std::string& path) {
     return entries;
 }
 
-// Loads a listed picture into a panel; an error names the file in the box.
-void LoadPicture(TPictureView& view, const std::string& path) {
-    ForFile(path, [&] { view.LoadFromFile(path); });
-}
-
 // Draws the list's entries no wider than the list, so a long one is cut (where the list's elide
 // mode says) instead of running off to the right.
 class FitWidthDelegate : public QStyledItemDelegate {
@@ -182,25 +177,51 @@ void TForm1::Run(void (TForm1::*handler)()) {
 // ---- States ----
 
 void TForm1::ShowNetBuilt() {
+    netBuilt_ = true;
     ui.CreateNet->setEnabled(false);
-    ui.NoiseBut->setEnabled(true);
-    ui.CalcBut->setEnabled(true);
+    EnableSteps();
     ForgetSearch(kNetBuiltText);
     ui.SweepBut->setEnabled(true);
     SweepForm->ShowList(builtEntries_, Net->Q());
 }
 
 void TForm1::ShowNetStale() {
+    netBuilt_ = false;
     ui.CreateNet->setEnabled(true);
-    ui.NoiseBut->setEnabled(false);
-    ui.CalcBut->setEnabled(false);
+    EnableSteps();
     // A run on the old list stops, keeping the levels it finished.
     ui.SweepBut->setEnabled(false);
     SweepForm->ShowList(nullptr);
     // The numbers of the list the query and the panel were made from are no longer the list's.
     panelOrigin_.oldList = true;
     queryOrigin_.oldList = true;
+    // So is the number of a picture chosen before the change and still on its way.
+    if (ui.Image->Pending()) choiceOnOldList_ = true;
     ForgetSearch(kListChangedText);
+}
+
+void TForm1::EnableSteps() {
+    // Both need the chosen picture: the noise lands on it, the search compares with its number.
+    const bool ready = netBuilt_ && !ui.Image->Pending();
+    ui.NoiseBut->setEnabled(ready);
+    ui.CalcBut->setEnabled(ready);
+}
+
+void TForm1::ShowPicture(TPictureView& view, const std::string& path, std::function<void()> then) {
+    // An error names the file in the box, whether it comes at once or from the decoding.
+    ForFile(path, [&] {
+        view.Load(
+            path,
+            [this, then = std::move(then)] {
+                if (then) RunHandler(*dialogs_, then);
+                EnableSteps();
+            },
+            [this, path](std::exception_ptr error) {
+                EnableSteps();
+                RunHandler(*dialogs_,
+                           [&] { ForFile(path, [&] { std::rethrow_exception(error); }); });
+            });
+    });
 }
 
 void TForm1::KeepSearch(std::shared_ptr<const TLastSearch> search) {
@@ -376,16 +397,29 @@ void TForm1::CreateNetClick() {
 }
 
 void TForm1::FileLBClick() {
+    // A picture still on its way for an earlier choice is not wanted any more.
+    ui.Image->Abandon();
+    EnableSteps();
     const int32_t index = SelectedIndex();
-    LoadPicture(*ui.Image, Entry(index));
-    panelOrigin_ = QueryOrigin{index, {}, false};
-    SelectedPhoto = index;
-    ui.patGB->setTitle(QStringLiteral("Фотография №%1").arg(index));
-    ui.ResultIm->hide();
-    ui.resGB->setTitle(QString());
+    const std::string path = Entry(index);
+    choiceOnOldList_ = false;
+    // The rest of the choice is made once the picture is in the panel: at once for a BMP, when
+    // its helper has decoded it for another kind. Until then the panel shows the picture chosen
+    // before, and noise and search wait; a picture that fails changes nothing.
+    ShowPicture(*ui.Image, path, [this, index] {
+        panelOrigin_ = QueryOrigin{index, {}, choiceOnOldList_};
+        SelectedPhoto = index;
+        ui.patGB->setTitle(QStringLiteral("Фотография №%1").arg(index));
+        ui.ResultIm->Abandon();
+        ui.ResultIm->hide();
+        ui.resGB->setTitle(QString());
+    });
+    EnableSteps();
 }
 
 void TForm1::NoiseButClick() {
+    // Its button waits for the chosen picture; so does a call of the handler.
+    if (ui.Image->Pending()) return;
     // A panel that holds no bitmap gets an empty one here and shows nothing from now on.
     TBitmap& bitmap = ui.Image->Picture().Bitmap();
     MarBitmap(256, ui.NoiseSE->Value(), bitmap);
@@ -399,11 +433,14 @@ void TForm1::NoiseButClick() {
     Net->GetParams(n, q, plannedCount, count);
     InputVector.Release();
     DataFromIm(bitmap, n, InputVector);
+    ui.ResultIm->Abandon();
     ui.ResultIm->hide();
     ui.resGB->setTitle(QString());
 }
 
 void TForm1::CalcButClick() {
+    // The answer is compared with the chosen picture's number, which is set when it has come.
+    if (ui.Image->Pending()) return;
     int32_t n = 0, q = 0, plannedCount = 0, count = 0;
     Net->GetParams(n, q, plannedCount, count);
     // The search reads N elements of the query; a shorter one means no noise step since the
@@ -427,17 +464,19 @@ void TForm1::CalcButClick() {
     search->heightBound = heightBound_;
     const int32_t k = search->decision.index;
     KeepSearch(std::move(search));
+    // The picture of an earlier search still on its way is not wanted any more.
+    ui.ResultIm->Abandon();
     if (k == SelectedPhoto) {
         ui.ResultIm->show();
         ui.resGB->setTitle(QStringLiteral("Фотография №%1").arg(k));
-        LoadPicture(*ui.ResultIm, Entry(k));
+        ShowPicture(*ui.ResultIm, Entry(k), {});
     } else {
         ui.resGB->setTitle(QStringLiteral("Фотография не найдена!%1").arg(k));
         if (k >= ui.FileLB->count()) {
             ui.ResultIm->hide();
         } else {
-            LoadPicture(*ui.ResultIm, Entry(k));
-            ui.ResultIm->show();
+            // Shown once its picture is there.
+            ShowPicture(*ui.ResultIm, Entry(k), [this] { ui.ResultIm->show(); });
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,9 @@ public:
 
     Ui::TForm1 ui;
 
-    // Built state: CreateNet disabled, then NoiseBut and CalcBut enabled. The network is new,
-    // so no search of it has run yet: WhyBut is disabled.
+    // Built state: CreateNet disabled, then NoiseBut and CalcBut enabled (once the chosen
+    // picture is in the input panel, see EnableSteps). The network is new, so no search of it
+    // has run yet: WhyBut is disabled.
     void ShowNetBuilt();
     // Stale state: CreateNet enabled, then NoiseBut and CalcBut disabled. The list changed, so
     // the last search no longer speaks of it: WhyBut is disabled.
@@ -100,6 +102,13 @@ private:
     void AppendEntry(const std::string& entry);
     // The fonts and colours that the form file cannot express (pixel sizes, palette roles).
     void ApplyLook();
+    // NoiseBut and CalcBut: enabled in the built state while no chosen picture is on its way
+    // into the input panel.
+    void EnableSteps();
+    // Loads `path` into `view` (TPictureView::Load) and runs `then` once it shows, at once or
+    // when its helper has decoded it; an error, at once or later, goes to the error box with
+    // the file named.
+    void ShowPicture(TPictureView& view, const std::string& path, std::function<void()> then);
     // FileLBClick on each change of the selection made by the user, to none included.
     void FileLBSelectionChanged();
     // FileLBClick on a click on the entry that is already selected (it reloads the picture).
@@ -123,4 +132,8 @@ private:
     std::shared_ptr<const std::vector<std::string>> builtEntries_;
     // Whether the selection changed since the last mouse press in the list.
     bool selectionChangedSincePress_ = false;
+    // Whether the network is built (the last build ran to its end and the list has not changed).
+    bool netBuilt_ = false;
+    // Whether the list changed since the choice whose picture is on its way.
+    bool choiceOnOldList_ = false;
 };

@@ -150,7 +150,8 @@ void ReplyPipe(Descriptor (&ends)[2]) {
     ends[1] = Descriptor(fds[1]);
 }
 
-void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, ChildEnd& end) {
+void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, ChildEnd& end,
+               int cancel) {
     std::vector<char> chunk(size_t{1} << 16);
     fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
     for (;;) {
@@ -160,10 +161,16 @@ void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader
             end.outOfTime = true;
             return;
         }
-        pollfd ready{output, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        // Without a cancel descriptor the second entry is ignored by poll.
+        pollfd ready[2] = {{output, POLLIN, 0}, {cancel, POLLIN, 0}};
+        const int polled = poll(ready, 2, static_cast<int>(left.count()));
         if (polled < 0 && errno != EINTR) return;
         if (polled <= 0) continue;
+        if (ready[1].revents != 0) {
+            end.abandoned = true;
+            return;
+        }
+        if (ready[0].revents == 0) continue;
         const ssize_t got = read(output, chunk.data(), chunk.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) return;  // the end of the reply (or an error reading it)

@@ -52,13 +52,16 @@ void ReplyPipe(Descriptor (&ends)[2]);
 struct ChildEnd {
     bool outOfTime = false;   // stopped by the wait for its reply
     bool unwanted = false;    // stopped because its reply was refused
+    bool abandoned = false;   // the picture is no longer wanted (DecodeCancel)
     int status = 0;           // as waitpid gives it; -1 when it could not be had
     std::optional<PictureReply> reply;
 };
 
-// Reads the reply from `output` into `reader` until it ends, `deadline` passes (outOfTime)
-// or the reader refuses it (unwanted).
-void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, ChildEnd& end);
+// Reads the reply from `output` into `reader` until it ends, `deadline` passes (outOfTime),
+// the reader refuses it (unwanted) or `cancel` (a descriptor to poll, -1 for none) becomes
+// readable (abandoned).
+void ReadReply(int output, HelperClock::time_point deadline, ReplyReader& reader, ChildEnd& end,
+               int cancel = -1);
 
 // The picture of a child that ended as `end` says, or the error of its kind (see
 // DecodeInHelper).

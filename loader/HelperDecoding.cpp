@@ -1,12 +1,11 @@
 #include "HelperDecoding.h"
 
 #include "ChildRun.h"
+#include "DecodeCancel.h"
 #include "Errors.h"
 #include "HelperSpawn.h"
 #include "PictureLimits.h"
 #include "ServerConnection.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,9 +21,18 @@
 
 namespace {
 
-std::string& GivenPath(DecoderHelper helper) {
-    static std::string paths[2];
-    return paths[helper == DecoderHelper::Jpeg ? 1 : 0];
+// The helpers' paths given by SetPictureDecoderPath; read by every decoding thread.
+struct GivenPaths {
+    std::mutex lock;
+    std::string paths[2];
+    std::string& operator[](DecoderHelper helper) {
+        return paths[helper == DecoderHelper::Jpeg ? 1 : 0];
+    }
+};
+
+GivenPaths& Given() {
+    static GivenPaths given;
+    return given;
 }
 
 // The decoding server of this process and what may use it; one picture at a time goes
@@ -41,16 +49,18 @@ Server& TheServer() {
     return server;
 }
 
-// Waits for the helper to end, until `deadline`; then stops it.
-int Reap(pid_t pid, HelperClock::time_point deadline, bool& outOfTime) {
+// Waits for the helper to end, until `deadline` or until the picture is given up; then stops
+// it.
+int Reap(pid_t pid, HelperClock::time_point deadline, ChildEnd& end, const DecodeCancel* cancel) {
     int status = 0;
     auto pause = std::chrono::microseconds(50);
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) return status;
         if (done < 0 && errno != EINTR) return -1;
-        if (HelperClock::now() >= deadline) {
-            outOfTime = true;
+        const bool givenUp = cancel && cancel->Raised();
+        if (givenUp || HelperClock::now() >= deadline) {
+            (givenUp ? end.abandoned : end.outOfTime) = true;
             kill(pid, SIGKILL);
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -63,7 +73,7 @@ int Reap(pid_t pid, HelperClock::time_point deadline, bool& outOfTime) {
 
 // One helper of its own for the picture, started for it and ended with it by `deadline`.
 ChildEnd RunHelper(const std::string& path, PictureFormat format, int picture,
-                   HelperClock::time_point deadline) {
+                   HelperClock::time_point deadline, const DecodeCancel* cancel) {
     // Everything that may fail to allocate comes before the helper starts, so that nothing
     // can leave it unwaited for.
     ReplyReader reader;
@@ -80,10 +90,11 @@ ChildEnd RunHelper(const std::string& path, PictureFormat format, int picture,
     if (spawned != 0) throw FileOpenError(path);
 
     ChildEnd end;
-    ReadReply(reply[0].get(), deadline, reader, end);
+    ReadReply(reply[0].get(), deadline, reader, end, CancelFd(cancel));
     reply[0].Close();
-    if (end.outOfTime || end.unwanted) kill(pid, SIGKILL);
-    end.status = Reap(pid, deadline, end.outOfTime);
+    if (end.outOfTime || end.unwanted || end.abandoned) kill(pid, SIGKILL);
+    end.status = Reap(pid, deadline, end, cancel);
+    if (end.abandoned) throw DecodingAbandoned();
     end.reply = reader.Finish();
     return end;
 }
@@ -91,18 +102,24 @@ ChildEnd RunHelper(const std::string& path, PictureFormat format, int picture,
 // Through the decoding server when it can take the picture by `deadline`; nothing when it
 // cannot.
 std::optional<ChildEnd> RunInServer(const std::string& path, PictureFormat format, int picture,
-                                    HelperClock::time_point deadline) {
+                                    HelperClock::time_point deadline,
+                                    const DecodeCancel* cancel) {
     Server& server = TheServer();
-    const std::lock_guard<std::mutex> hold(server.lock);
-    if (!server.used) return std::nullopt;
+    // A server busy with another thread's picture cannot take this one now: a helper of its
+    // own does, rather than a wait for the other picture's end.
+    const std::unique_lock<std::mutex> hold(server.lock, std::try_to_lock);
+    if (!hold || !server.used) return std::nullopt;
     ChildEnd end;
     const auto started = [&](pid_t child) {
         if (server.childStarted) server.childStarted(server.connection.Pid(), child);
     };
-    if (server.connection.Decode(path, format, picture, deadline, end, started) !=
-        ServerConnection::Outcome::Done)
-        return std::nullopt;
-    return end;
+    switch (server.connection.Decode(path, format, picture, deadline, end, started,
+                                     CancelFd(cancel))) {
+    case ServerConnection::Outcome::Done: return end;
+    case ServerConnection::Outcome::Unavailable: return std::nullopt;
+    case ServerConnection::Outcome::Abandoned: break;
+    }
+    throw DecodingAbandoned();
 }
 
 }  // namespace
@@ -116,22 +133,27 @@ const char* HelperProgramName(DecoderHelper helper) {
 }
 
 void SetPictureDecoderPath(DecoderHelper helper, const std::string& path) {
-    GivenPath(helper) = path;
+    GivenPaths& given = Given();
+    const std::lock_guard<std::mutex> hold(given.lock);
+    given[helper] = path;
 }
 
 std::string PictureDecoderPath(DecoderHelper helper) {
-    if (!GivenPath(helper).empty()) return GivenPath(helper);
-    std::filesystem::path folder;
-    if (QCoreApplication::instance()) {
-        folder = QCoreApplication::applicationDirPath().toStdString();
-    } else {
-        std::error_code error;
-        folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    {
+        GivenPaths& given = Given();
+        const std::lock_guard<std::mutex> hold(given.lock);
+        if (!given[helper].empty()) return given[helper];
     }
+    // The running program's folder, found once (it is asked from the decoding threads, which
+    // must not touch the application object the window's thread owns).
+    static const std::filesystem::path folder = [] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    }();
     return (folder / HelperProgramName(helper)).string();
 }
 
-QImage DecodeInHelper(PictureFormat format, int picture) {
+QImage DecodeInHelper(PictureFormat format, int picture, const DecodeCancel* cancel) {
     const DecoderHelper helper = HelperFor(format);
     const std::string path = PictureDecoderPath(helper);
     // A JPEG's own helper starts quickly; the other kinds' helper loads many libraries, which
@@ -140,9 +162,14 @@ QImage DecodeInHelper(PictureFormat format, int picture) {
     // goes away late gives the fallback no fresh wait.
     const HelperClock::time_point deadline =
         HelperClock::now() + std::chrono::milliseconds(kDecoderWaitMilliseconds);
+    if (cancel && cancel->Raised()) throw DecodingAbandoned();
     std::optional<ChildEnd> end;
-    if (helper == DecoderHelper::Pictures) end = RunInServer(path, format, picture, deadline);
-    if (!end) end = RunHelper(path, format, picture, deadline);
+    if (helper == DecoderHelper::Pictures)
+        end = RunInServer(path, format, picture, deadline, cancel);
+    if (!end) {
+        if (cancel && cancel->Raised()) throw DecodingAbandoned();
+        end = RunHelper(path, format, picture, deadline, cancel);
+    }
     return JudgeChildEnd(format, *end);
 }
 

@@ -4,7 +4,8 @@
 // picture: a process of its own for each picture, limited in CPU time and address space (see
 // PictureLimits.h), its reply checked before anything of it is used. A JPEG goes to a helper
 // started for it; an icon or metafile to a fresh child of the decoding server, parcept-decode
-// started once (DecoderServer.h), or to a helper started for it when the server cannot take it.
+// started once (DecoderServer.h), or to a helper started for it when the server cannot take it
+// (it cannot be started, or is busy with a picture of another thread).
 
 #include "PictureFormat.h"
 
@@ -14,6 +15,8 @@
 #include <string>
 
 #include <sys/types.h>
+
+class DecodeCancel;
 
 // The two helper programs: parcept-decode-jpeg, which links no Qt and so starts quickly, for
 // JPEG files, and parcept-decode, with Qt and the metafile libraries, for the other kinds.
@@ -35,8 +38,12 @@ std::string PictureDecoderPath(DecoderHelper helper);
 // libjpeg gave no code), and OutOfMemoryError for a picture beyond the limits or a helper
 // stopped by its CPU-time limit or by the wait for its reply (one wait per picture,
 // kDecoderWaitMilliseconds, whether the server or a helper started for it answers). FileOpenError names the helper
-// when it cannot be started.
-QImage DecodeInHelper(PictureFormat format, int picture);
+// when it cannot be started. Once `cancel` (when given) is raised, from any thread, the child
+// is killed at once and DecodingAbandoned is thrown instead of anything of the picture.
+QImage DecodeInHelper(PictureFormat format, int picture, const DecodeCancel* cancel = nullptr);
+
+// The functions below wait for an icon or metafile that the server is decoding on another
+// thread (PictureLoader's): the window calls them only before it shows pictures.
 
 // Starts the decoding server now, so that its libraries load while the program starts rather
 // than when the first icon or metafile is shown; without it the first one starts the server.

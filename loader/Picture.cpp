@@ -87,17 +87,15 @@ QByteArray ReadResource(const std::string& path) {
     return resource.readAll();
 }
 
-// The picture of another kind than BMP, decoded in a helper. A file on disk is handed on open,
-// never read here: FileOpenError when it cannot be opened or is no regular file,
-// OutOfMemoryError when it is larger than any picture we accept.
-QImage DecodeFile(PictureFormat format, const std::string& path) {
-    if (IsResource(path)) {
-        const Descriptor bytes = MemoryFile(ReadResource(path));
-        return DecodeInHelper(format, bytes.get());
+PictureFormat HelperFormat(Format format) {
+    switch (format) {
+    case Format::Jpeg: return PictureFormat::Jpeg;
+    case Format::Icon: return PictureFormat::Icon;
+    case Format::Wmf: return PictureFormat::Wmf;
+    case Format::Bmp:
+    case Format::Emf: break;
     }
-    InputFile file(path);
-    if (file.Size() > kMaxPictureFileBytes) throw OutOfMemoryError();
-    return DecodeInHelper(format, file.Handle());
+    return PictureFormat::Emf;
 }
 
 }  // namespace
@@ -111,11 +109,21 @@ struct TPicture::Content {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::LoadFromFile(const std::string& path) {
-    const Format format = FormatFor(ExtensionOf(path));
-    auto fresh = std::make_unique<Content>();
-    switch (format) {
-    case Format::Bmp:
+// A load between its two steps: the picture read so far, or the open file still to decode.
+struct PictureLoad::State {
+    Format format = Format::Bmp;
+    std::unique_ptr<TPicture::Content> content;  // the picture once it is read
+    // The file a helper decodes: a file on disk, handed on open and never read here, or the
+    // bytes of a picture built into the program.
+    std::unique_ptr<InputFile> file;
+    Descriptor resource;
+};
+
+PictureLoad::PictureLoad(const std::string& path) : state_(std::make_unique<State>()) {
+    State& state = *state_;
+    state.format = FormatFor(ExtensionOf(path));
+    if (state.format == Format::Bmp) {
+        auto fresh = std::make_unique<TPicture::Content>();
         if (IsResource(path)) {
             const QByteArray bytes = ReadResource(path);
             fresh->bitmap.LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()),
@@ -123,16 +131,48 @@ void TPicture::LoadFromFile(const std::string& path) {
         } else {
             fresh->bitmap.LoadFromFile(path);
         }
-        break;
-    // The other kinds go through libraries that were not written for hostile files: each is
-    // decoded in a helper process of its own, under limits.
-    case Format::Jpeg: fresh->image = DecodeFile(PictureFormat::Jpeg, path); break;
-    case Format::Icon: fresh->image = DecodeFile(PictureFormat::Icon, path); break;
-    case Format::Wmf: fresh->image = DecodeFile(PictureFormat::Wmf, path); break;
-    case Format::Emf: fresh->image = DecodeFile(PictureFormat::Emf, path); break;
+        state.content = std::move(fresh);
+        return;
     }
-    content_ = std::move(fresh);
-    kind_ = KindOf(format);
+    // The other kinds go through libraries that were not written for hostile files: each is
+    // decoded in a helper process of its own, under limits. FileOpenError when the file cannot
+    // be opened or is no regular file, OutOfMemoryError when it is larger than any picture we
+    // accept.
+    if (IsResource(path)) {
+        state.resource = MemoryFile(ReadResource(path));
+        return;
+    }
+    state.file = std::make_unique<InputFile>(path);
+    if (state.file->Size() > kMaxPictureFileBytes) throw OutOfMemoryError();
+}
+
+PictureLoad::~PictureLoad() = default;
+PictureLoad::PictureLoad(PictureLoad&&) noexcept = default;
+PictureLoad& PictureLoad::operator=(PictureLoad&&) noexcept = default;
+
+bool PictureLoad::NeedsDecoding() const { return state_ && !state_->content; }
+
+void PictureLoad::Decode(const DecodeCancel* cancel) {
+    if (!NeedsDecoding()) return;
+    State& state = *state_;
+    const int fd = state.file ? state.file->Handle() : state.resource.get();
+    auto fresh = std::make_unique<TPicture::Content>();
+    fresh->image = DecodeInHelper(HelperFormat(state.format), fd, cancel);
+    state.content = std::move(fresh);
+    state.file.reset();
+    state.resource.Close();
+}
+
+void TPicture::LoadFromFile(const std::string& path) {
+    PictureLoad load(path);
+    load.Decode();
+    Take(load);
+}
+
+void TPicture::Take(PictureLoad& load) {
+    if (!load.state_ || !load.state_->content) return;
+    content_ = std::move(load.state_->content);
+    kind_ = KindOf(load.state_->format);
 }
 
 TBitmap& TPicture::Bitmap() {

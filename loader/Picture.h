@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+class DecodeCancel;
+class PictureLoad;
+
 // The picture object of a picture panel: loads a file by its extension (compared without
 // regard to case) and hands out its picture as a bitmap.
 class TPicture {
@@ -39,6 +42,10 @@ public:
     // OutOfMemoryError, and FileOpenError names the helper when it cannot be started.
     void LoadFromFile(const std::string& path);
 
+    // Puts a picture loaded in two steps (PictureLoad) in place of the old one; one that still
+    // needs decoding, or whose decoding failed, changes nothing.
+    void Take(PictureLoad& load);
+
     // The bitmap held. When the picture holds nothing or a picture of another kind, that is
     // discarded first and an empty bitmap (0 x 0, pfDevice) takes its place. The reference
     // stays valid until the next successful LoadFromFile.
@@ -55,9 +62,36 @@ public:
     QImage ToImage() const;
 
 private:
+    friend class PictureLoad;
     struct Content;
     Kind kind_ = Kind::None;
     std::unique_ptr<Content> content_;
+};
+
+// TPicture::LoadFromFile in two steps, so that the slow one can run on another thread than
+// the panel's: opening does what is quick, decoding what a helper does.
+class PictureLoad {
+public:
+    // Looks at the extension, opens the file and reads a BMP whole; for any other kind the
+    // open file waits for Decode. Throws what LoadFromFile throws of these steps: the unknown
+    // extension, a file that cannot be opened or is no regular file, a bad BMP, a file too
+    // large for its kind.
+    explicit PictureLoad(const std::string& path);
+    ~PictureLoad();
+    PictureLoad(PictureLoad&&) noexcept;
+    PictureLoad& operator=(PictureLoad&&) noexcept;
+
+    // Whether Decode has yet to run: a JPEG, icon or metafile picture.
+    bool NeedsDecoding() const;
+    // Decodes the picture in its helper (HelperDecoding.h); on any thread, touching nothing
+    // but this object. Throws what LoadFromFile throws of this step, or DecodingAbandoned
+    // once `cancel` is raised.
+    void Decode(const DecodeCancel* cancel = nullptr);
+
+private:
+    friend class TPicture;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // A picture kind known to the loader: its extension (lower case, no dot) and description.

@@ -31,14 +31,27 @@ int MillisecondsUntil(HelperClock::time_point deadline) {
     return static_cast<int>(std::clamp<milliseconds::rep>(left.count(), 0, 1 << 30));
 }
 
-// The next message, with at most one descriptor, until `deadline`.
+// The next message, with at most one descriptor, until `deadline`; NotYet with `abandoned`
+// set as soon as `cancel` (a descriptor to poll, -1 for none) is readable.
 Received Await(int socket, HelperClock::time_point deadline, ServerMessage& message,
-               Descriptor& fd) {
+               Descriptor& fd, int cancel = -1, bool* abandoned = nullptr) {
     for (;;) {
+        if (cancel >= 0) {
+            pollfd ready[2] = {{socket, POLLIN, 0}, {cancel, POLLIN, 0}};
+            const int polled = poll(ready, 2, MillisecondsUntil(deadline));
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled > 0 && ready[1].revents != 0) {
+                if (abandoned) *abandoned = true;
+                return Received::NotYet;
+            }
+            if (polled == 0 && HelperClock::now() < deadline) continue;
+            if (polled == 0) return Received::NotYet;
+            // The socket has something (or is gone): take it without waiting.
+        }
         int fds[1];
         int count = 0;
-        const Received got =
-            ReceiveServerMessage(socket, message, fds, 1, count, MillisecondsUntil(deadline));
+        const Received got = ReceiveServerMessage(socket, message, fds, 1, count,
+                                                  cancel >= 0 ? 0 : MillisecondsUntil(deadline));
         if (got == Received::NotYet && HelperClock::now() < deadline) continue;
         fd = Descriptor(count == 1 ? fds[0] : -1);
         return got;
@@ -78,12 +91,13 @@ void ServerConnection::Start(const std::string& path) {
     if (path == failedPath_ || !Spawn(path)) failedPath_ = path;
 }
 
-bool ServerConnection::Ready(const std::string& path, HelperClock::time_point deadline) {
+ServerConnection::Readiness ServerConnection::Ready(const std::string& path,
+                                                    HelperClock::time_point deadline, int cancel) {
     if (pid_ != 0 && path_ != path) Stop();
     if (ready_) {
         // Between pictures a server says nothing: anything to read means it has gone.
         pollfd gone{socket_.get(), POLLIN, 0};
-        if (poll(&gone, 1, 0) == 0) return true;
+        if (poll(&gone, 1, 0) == 0) return Readiness::Ready;
         Drop();
     }
     // A server started earlier (by Start) that is gone by now is started once more; one
@@ -92,29 +106,38 @@ bool ServerConnection::Ready(const std::string& path, HelperClock::time_point de
         if (pid_ == 0 && (path == failedPath_ || !Spawn(path))) break;
         ServerMessage hello;
         Descriptor none;
-        const Received got = Await(
-            socket_.get(), std::min(deadline, HelperClock::now() + kServerStart), hello, none);
+        bool abandoned = false;
+        const Received got =
+            Await(socket_.get(), std::min(deadline, HelperClock::now() + kServerStart), hello,
+                  none, cancel, &abandoned);
+        // The server goes on loading; its Hello waits for the next picture.
+        if (abandoned) return Readiness::Abandoned;
         if (got == Received::Message && hello.op == ServerOp::Hello && !none) {
             ready_ = true;
-            return true;
+            return Readiness::Ready;
         }
         Drop();
         if (!earlier || got != Received::Closed) break;
     }
     failedPath_ = path;
-    return false;
+    return Readiness::Unavailable;
 }
 
 ServerConnection::Outcome ServerConnection::Decode(const std::string& path, PictureFormat format,
                                                    int picture,
                                                    HelperClock::time_point deadline, ChildEnd& end,
-                                                   const std::function<void(pid_t)>& started) {
+                                                   const std::function<void(pid_t)>& started,
+                                                   int cancel) {
     // Everything that may fail to allocate comes before the child starts.
     ReplyReader reader;
     Descriptor input = ChildInput(picture);
     Descriptor reply[2];
     ReplyPipe(reply);
-    if (!Ready(path, deadline)) return Outcome::Unavailable;
+    switch (Ready(path, deadline, cancel)) {
+    case Readiness::Ready: break;
+    case Readiness::Unavailable: return Outcome::Unavailable;
+    case Readiness::Abandoned: return Outcome::Abandoned;
+    }
 
     const int given[2] = {input.get(), reply[1].get()};
     if (!SendServerMessage(socket_.get(),
@@ -128,24 +151,35 @@ ServerConnection::Outcome ServerConnection::Decode(const std::string& path, Pict
 
     ServerMessage answer;
     Descriptor child;
-    if (Await(socket_.get(), deadline, answer, child) != Received::Message ||
+    bool abandoned = false;
+    if (Await(socket_.get(), deadline, answer, child, cancel, &abandoned) != Received::Message ||
         answer.op != ServerOp::Started || !child) {
+        // Given up before the server answered: its answer would come when nobody reads it, so
+        // it goes (and its child with it); the next picture starts another.
+        if (abandoned) {
+            Drop();
+            return Outcome::Abandoned;
+        }
         // NotStarted leaves a sound server; anything else does not.
         if (answer.op != ServerOp::NotStarted) Drop();
         return Outcome::Unavailable;
     }
     if (started) started(static_cast<pid_t>(answer.value));
 
-    ReadReply(reply[0].get(), deadline, reader, end);
+    ReadReply(reply[0].get(), deadline, reader, end, cancel);
     reply[0].Close();
     bool killed = false;
     const auto kill = [&] {
         if (!killed) SignalPidfd(child.get(), SIGKILL);
         killed = true;
     };
-    if (end.outOfTime || end.unwanted) kill();
+    // A child given up is killed and its end awaited, which is at once: the server stays.
+    if (end.outOfTime || end.unwanted || end.abandoned) kill();
     for (;;) {
-        const auto until = killed ? std::max(deadline, HelperClock::now() + kKilledChildGrace) : deadline;
+        // A child killed because it is no longer wanted gets no more than the grace: nobody
+        // waits for the rest of its deadline.
+        const auto grace = HelperClock::now() + kKilledChildGrace;
+        const auto until = !killed ? deadline : end.abandoned ? grace : std::max(deadline, grace);
         Descriptor none;
         const Received got = Await(socket_.get(), until, answer, none);
         if (got == Received::Message && answer.op == ServerOp::Ended && !none) {
@@ -161,11 +195,13 @@ ServerConnection::Outcome ServerConnection::Decode(const std::string& path, Pict
         // The server is gone, or says what it should not.
         kill();
         Drop();
+        if (end.abandoned) return Outcome::Abandoned;
         // A child stopped by the wait has its answer already; any other must be decoded again.
         if (!end.outOfTime) return Outcome::Unavailable;
         end.status = -1;
         break;
     }
+    if (end.abandoned) return Outcome::Abandoned;
     end.reply = reader.Finish();
     return Outcome::Done;
 }

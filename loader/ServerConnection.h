@@ -33,19 +33,22 @@ public:
         Done,         // `end` says how the picture's child ended
         Unavailable,  // no server took the picture, or it went away before the child's end:
                       // nothing of the picture is to be used
+        Abandoned,    // the cancel descriptor became readable: the child is killed and gone
     };
 
     // Decodes the file open at `picture` (see ChildInput) as `format` in a fresh child of the
     // server at `path` (started first when none runs from there), until `deadline`. `started`
     // is called with the child's pid once it runs. A path whose program did not become a
-    // server is not tried again.
+    // server is not tried again. Every wait also watches `cancel` (a descriptor to poll, -1
+    // for none): once it is readable the child is killed and reaped, and Abandoned comes back.
     Outcome Decode(const std::string& path, PictureFormat format, int picture,
                    HelperClock::time_point deadline, ChildEnd& end,
-                   const std::function<void(pid_t)>& started);
+                   const std::function<void(pid_t)>& started, int cancel = -1);
 
 private:
+    enum class Readiness { Ready, Unavailable, Abandoned };
     bool Spawn(const std::string& path);
-    bool Ready(const std::string& path, HelperClock::time_point deadline);
+    Readiness Ready(const std::string& path, HelperClock::time_point deadline, int cancel);
     // Kills the server at once (it is gone or cannot be trusted) and reaps it.
     void Drop();
     void Reap(bool kindly);

@@ -4,6 +4,8 @@
 #include "BmpWriter.h"
 #include "DecisionForm.h"
 #include "DecisionText.h"
+#include "HelperDecoding.h"
+#include "Picture.h"
 #include "VoteChart.h"
 #include "WindowFixture.h"
 
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,8 @@ private slots:
     void chartTextsNeitherOverlapNorLeaveIt_data();
     void chartTextsNeitherOverlapNorLeaveIt();
     void closesOnEscAndCtrlWAndOpensWhereItWas();
+    void cardOfAPictureAHelperDecodes_data();
+    void cardOfAPictureAHelperDecodes();
 };
 
 void DecisionWindowTest::initTestCase() {
@@ -602,6 +607,59 @@ void DecisionWindowTest::closesOnEscAndCtrlWAndOpensWhereItWas() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.geometry(), placed);
+}
+
+void DecisionWindowTest::cardOfAPictureAHelperDecodes_data() {
+    QTest::addColumn<QByteArray>("helper");  // what the JPEG helper does after reading
+    QTest::addColumn<bool>("shows");
+    // A 1 x 1 grey picture, after a while.
+    QTest::newRow("a slow helper's picture")
+        << QByteArray("sleep 0.5; printf 'PCDR\\000\\001\\000\\000\\000\\000\\000\\000"
+                      "\\001\\000\\000\\000\\001\\000\\000\\000\\177'")
+        << true;
+    QTest::newRow("a helper that fails") << QByteArray("exit 1") << false;
+}
+
+void DecisionWindowTest::cardOfAPictureAHelperDecodes() {
+    QFETCH(QByteArray, helper);
+    QFETCH(bool, shows);
+    RegisterJpegKinds();
+    // q.jpg holds a BMP, which the build reads; the windows' panels give it to the JPEG helper.
+    Store store({"c.bmp", "p8.bmp", "q.jpg"});
+    QVERIFY(store.written);
+    QVERIFY(WriteFileBytes(store.folder.File("q.jpg"), Picture3x3(7, 50)));
+    const std::string script = store.folder.File("helper.sh");
+    QVERIFY(WriteBytes(script, "#!/bin/sh\ncat >/dev/null\n" + helper.toStdString() + "\n"));
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::string realHelper = PictureDecoderPath(DecoderHelper::Jpeg);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, script);
+
+    TForm1& form = store.form();
+    form.ui.CreateNet->click();
+    store.Search(0, true);
+    form.ui.WhyBut->click();
+    TDecisionForm& window = store.window();
+    QVERIFY(!window.PicturesLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(window.PicturesLoaded(), 30000);
+    SetPictureDecoderPath(DecoderHelper::Jpeg, realHelper);
+    UnregisterJpegKinds();
+
+    // The card of entry 2 shows what its helper gave, or says it does not open and why.
+    const QLabel* picture = nullptr;
+    for (const QFrame* card : window.findChildren<QFrame*>(QStringLiteral("AlikeCard"))) {
+        const auto* text = card->findChild<QLabel*>(QStringLiteral("AlikeText"));
+        if (text && text->text().startsWith(QStringLiteral("№2\n")))
+            for (const QLabel* label : card->findChildren<QLabel*>())
+                if (label != text) picture = label;
+    }
+    QVERIFY(picture);
+    QCOMPARE(!picture->pixmap().isNull(), shows);
+    if (!shows) {
+        QCOMPARE(picture->text(), QStringLiteral("не открывается"));
+        QVERIFY2(picture->toolTip().startsWith(QStringLiteral("JPEG error #")), qPrintable(picture->toolTip()));
+    }
+    QCOMPARE(BottomRightOf(window, "FoundPicture"), QColor(30, 30, 30));
+    QVERIFY(store.w->dialogs->errors.empty());
 }
 
 QTEST_MAIN(DecisionWindowTest)

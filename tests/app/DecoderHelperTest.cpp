@@ -162,6 +162,7 @@ void DecoderHelperTest::hostileFilesEndInTheirErrorBox() {
     for (int i = 0; i < files.size(); ++i) {
         SelectQuietly(form, i + 1);
         form.Run(&TForm1::FileLBClick);
+        QVERIFY(WaitForPictures(form));
         QCOMPARE(w.dialogs->errors.size(), size_t(i + 1));
         QCOMPARE(w.dialogs->errors.back().text, QStringLiteral("Metafile is not valid."));
         // The failed load changed nothing: the old picture and the chosen position stay.
@@ -171,6 +172,7 @@ void DecoderHelperTest::hostileFilesEndInTheirErrorBox() {
     // The window goes on: the next picture shows.
     SelectQuietly(form, static_cast<int>(files.size()) + 1);
     form.Run(&TForm1::FileLBClick);
+    QVERIFY(WaitForPictures(form));
     QCOMPARE(w.dialogs->errors.size(), size_t(files.size()));
     QCOMPARE(form.ui.Image->Picture().size(), QSize(40, 30));
     QCOMPARE(form.SelectedPhoto, static_cast<int32_t>(files.size()) + 1);
@@ -494,6 +496,7 @@ void DecoderHelperTest::takenOverChildEndsInTheKindsError() {
     form.Run(&TForm1::FileLBClick);
     SelectQuietly(form, 1);
     form.Run(&TForm1::FileLBClick);
+    QVERIFY(WaitForPictures(form));
     QCOMPARE(w.dialogs->errors.size(), size_t(1));
     QCOMPARE(w.dialogs->errors.back().text, message);
     QCOMPARE(form.ui.Image->Picture().size(), QSize(3, 2));  // the old picture stays

@@ -425,7 +425,8 @@ void MainWindowTest::aboutWindowsStayOwnedByTheWindow() {
             QVERIFY(about);
             seen = true;
             QCOMPARE(about->size(), QSize(574, 177));
-            QCOMPARE(about->ui.Image1->Picture().size(), QSize(100, 100));
+            // The logo is decoded off the window's thread and joins the window when it comes.
+            QTRY_COMPARE_WITH_TIMEOUT(about->ui.Image1->Picture().size(), QSize(100, 100), 30000);
             close(*about);
         });
         form.ui.Button1->click();

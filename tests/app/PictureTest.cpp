@@ -629,16 +629,45 @@ void PictureTest::viewShowsRowsChangedInPlace() {
 void PictureTest::viewShowsLoadedFileAndKeepsItOnFailure() {
     TPictureView view;
     view.resize(60, 50);
-    view.LoadFromFile(Put(dir_, "view.emf", MakeEmfHalves(40, 30, kRed, kBlue)));
+    int shownCount = 0;
+    QStringList failures;
+    const auto shown = [&] { ++shownCount; };
+    const auto failed = [&](std::exception_ptr error) {
+        failures << ErrorOf([&] { std::rethrow_exception(error); });
+    };
+    // A metafile is decoded off this thread: it shows when it has come, not before.
+    view.Load(Put(dir_, "view.emf", MakeEmfHalves(40, 30, kRed, kBlue)), shown, failed);
+    QVERIFY(view.Pending());
+    QCOMPARE(shownCount, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.Pending(), 30000);
+    QCOMPARE(shownCount, 1);
     // The 40 x 30 picture sits at (10, 10): its halves meet at x = 30.
-    QImage shown = view.grab().toImage();
-    QCOMPARE(shown.pixel(12, 25), kRed);
-    QCOMPARE(shown.pixel(47, 25), kBlue);
-    QCOMPARE(shown.pixel(5, 25), view.palette().color(QPalette::Window).rgb());
+    QImage shownImage = view.grab().toImage();
+    QCOMPARE(shownImage.pixel(12, 25), kRed);
+    QCOMPARE(shownImage.pixel(47, 25), kBlue);
+    QCOMPARE(shownImage.pixel(5, 25), view.palette().color(QPalette::Window).rgb());
 
-    const std::string bad = Put(dir_, "view-bad.ico", "no icon");
-    QCOMPARE(ErrorOf([&] { view.LoadFromFile(bad); }), QStringLiteral("Icon image is not valid"));
-    QCOMPARE(view.grab().toImage(), shown);
+    // A picture that fails keeps the one shown, and its error comes back once.
+    view.Load(Put(dir_, "view-bad.ico", "no icon"), shown, failed);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.Pending(), 30000);
+    QCOMPARE(failures, QStringList{QStringLiteral("Icon image is not valid")});
+    QCOMPARE(shownCount, 1);
+    QCOMPARE(view.grab().toImage(), shownImage);
+
+    // What is found before decoding is thrown at once, and changes nothing either.
+    QCOMPARE(ErrorOf([&] { view.Load(dir_.File("missing.jpg"), shown, failed); }),
+             QString::fromStdString("Cannot open file " + dir_.File("missing.jpg")));
+    QVERIFY(!view.Pending());
+    QCOMPARE(view.grab().toImage(), shownImage);
+
+    // A BMP is read and shown before Load returns.
+    const std::string bmp = dir_.File("view.bmp");
+    QVERIFY(WriteFileBytes(bmp, MakeGrey8({{1, 2, 3}, {4, 5, 6}})));
+    view.Load(bmp, shown, failed);
+    QVERIFY(!view.Pending());
+    QCOMPARE(shownCount, 2);
+    QCOMPARE(view.Picture().size(), QSize(3, 2));
+    QCOMPARE(failures.size(), 1);
 }
 
 QTEST_MAIN(PictureTest)

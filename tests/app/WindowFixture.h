@@ -52,6 +52,11 @@ struct WindowUnderTest {
     std::unique_ptr<TForm1> form;
 };
 
+// Turns the event loop until no picture is on its way into the window's panels (a picture
+// that a helper decodes comes after the handler that asked for it); false when one still is
+// after `timeoutMs`.
+bool WaitForPictures(const TForm1& form, int timeoutMs = 30000);
+
 // Writes `bytes` to `path`; false when it cannot.
 bool WriteBytes(const std::string& path, const std::string& bytes);
 // The whole content of `path` ("" when it cannot be read).
