@@ -194,6 +194,10 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     progress_->setTextVisible(false);
     progressText_ = new QLabel;
     progressText_->setObjectName(QStringLiteral("ProgressText"));
+    // Two lines that change ten times a second: they wrap within the column the settings make and
+    // never widen it, or the chart beside them would be laid out and drawn anew each time.
+    progressText_->setWordWrap(true);
+    progressText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_ = new QLabel(kNoList);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setWordWrap(true);
@@ -390,7 +394,7 @@ bool TSweepForm::Start() {
     pulse_.start();
     poll_.start();
     progress_->setValue(0);
-    progressText_->setText(QStringLiteral("Чтение изображений…"));
+    progressText_->setText(QStringLiteral("Чтение изображений…\n"));
     status_->setText(QStringLiteral("Идёт проверка: начальное число %1.").arg(seed_->text()));
     UpdateButtons();
     return true;
@@ -429,6 +433,7 @@ void TSweepForm::Poll() {
 }
 
 void TSweepForm::Take(const std::vector<std::pair<size_t, LevelResult>>& told) {
+    if (told.empty()) return;
     for (const auto& [store, level] : told) {
         if (runMode_ == Mode::Noise) {
             levels_.push_back(level);
@@ -436,23 +441,23 @@ void TSweepForm::Take(const std::vector<std::pair<size_t, LevelResult>>& told) {
             if (sizes_.empty() || sizes_.back().pictures != store) sizes_.push_back(SizeResult{store, 0, {}});
             sizes_.back().levels.push_back(level);
         }
-        AddToChart(store, level);
     }
+    AddToChart(told);
 }
 
 void TSweepForm::ShowProgress(Phase phase, size_t store, size_t done, size_t total, size_t searchedBefore) {
     const QString where = runMode_ == Mode::Capacity ? QStringLiteral("сеть из %1: ").arg(Count(store)) : QString();
     if (phase == Phase::Reading) {
-        progressText_->setText(where + QStringLiteral("чтение изображений, %1 из %2").arg(Count(done)).arg(Count(total)));
+        progressText_->setText(where + QStringLiteral("чтение изображений, %1 из %2\n").arg(Count(done)).arg(Count(total)));
         if (runMode_ == Mode::Noise && total > 0) progress_->setValue(static_cast<int>(1000 * done / total));
         return;
     }
     const size_t searched = searchedBefore + done;
     if (totalSearches_ > 0) progress_->setValue(static_cast<int>(1000 * std::min(searched, totalSearches_) / totalSearches_));
     const double rate = searchSeconds_ > 0 ? static_cast<double>(searched) / searchSeconds_ : 0;
-    QString text = where + QStringLiteral("поисков %1 из %2").arg(Count(searched)).arg(Count(totalSearches_));
+    QString text = where + QStringLiteral("поисков %1 из %2\n").arg(Count(searched)).arg(Count(totalSearches_));
     if (rate > 0) {
-        text += QStringLiteral(" · %1 в секунду").arg(Count(static_cast<size_t>(rate)));
+        text += QStringLiteral("%1 в секунду").arg(Count(static_cast<size_t>(rate)));
         if (searched < totalSearches_)
             text += QStringLiteral(" · осталось %1").arg(Duration(static_cast<double>(totalSearches_ - searched) / rate));
     }
@@ -585,22 +590,31 @@ void TSweepForm::ResetChart() {
     delete old;
 }
 
-void TSweepForm::AddToChart(size_t store, const LevelResult& level) {
+void TSweepForm::AddToChart(const std::vector<std::pair<size_t, LevelResult>>& told) {
+    // The new points of each line, handed over at once: one line changed is one line drawn again,
+    // however many of its points arrived since the last look.
     const QList<QAbstractSeries*> all = chartView_->chart()->series();
-    if (runMode_ == Mode::Noise) {
-        for (size_t i = 0; i < std::size(kOutcomes); ++i)
-            static_cast<QLineSeries*>(all[static_cast<qsizetype>(i)])
-                ->append(level.level, Rate(level.*kOutcomes[i].count, level.trials));
-        return;
-    }
+    std::vector<QList<QPointF>> added(static_cast<size_t>(all.size()));
     const std::vector<int> levels = runSettings_.levels.Levels();
-    const auto at = std::find(levels.begin(), levels.end(), level.level);
-    if (at == levels.end()) return;
-    // The Q line, when drawn, comes first; then found and nearest of each level.
-    const qsizetype first = all.size() - 2 * static_cast<qsizetype>(levels.size()) + 2 * (at - levels.begin());
-    const double x = std::log2(static_cast<double>(store));
-    static_cast<QLineSeries*>(all[first])->append(x, Rate(level.found, level.trials));
-    static_cast<QLineSeries*>(all[first + 1])->append(x, Rate(level.nearest, level.trials));
+    for (const auto& [store, level] : told) {
+        if (runMode_ == Mode::Noise) {
+            for (size_t i = 0; i < std::size(kOutcomes); ++i)
+                added[i].append(QPointF(level.level, Rate(level.*kOutcomes[i].count, level.trials)));
+            continue;
+        }
+        const auto at = std::find(levels.begin(), levels.end(), level.level);
+        if (at == levels.end()) continue;
+        // The Q line, when drawn, comes first; then found and nearest of each level.
+        const size_t first = static_cast<size_t>(all.size()) - 2 * levels.size() + 2 * static_cast<size_t>(at - levels.begin());
+        const double x = std::log2(static_cast<double>(store));
+        added[first].append(QPointF(x, Rate(level.found, level.trials)));
+        added[first + 1].append(QPointF(x, Rate(level.nearest, level.trials)));
+    }
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (added[i].isEmpty()) continue;
+        auto* series = static_cast<QLineSeries*>(all[static_cast<qsizetype>(i)]);
+        series->replace(series->points() + added[i]);
+    }
 }
 
 std::string TSweepForm::Csv() const {

@@ -102,7 +102,7 @@ private:
     void EndRun();
     void Take(const std::vector<std::pair<size_t, LevelResult>>& told);
     void ResetChart();
-    void AddToChart(size_t store, const LevelResult& level);
+    void AddToChart(const std::vector<std::pair<size_t, LevelResult>>& told);
     void ShowProgress(Phase phase, size_t store, size_t done, size_t total, size_t searchedBefore);
     void UpdateButtons();
     void SaveCsvClick();
