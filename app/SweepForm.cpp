@@ -1,6 +1,7 @@
 #include "SweepForm.h"
 
 #include "AraList.h"
+#include "ChartLegend.h"
 #include "Errors.h"
 #include "FileError.h"
 #include "Fonts.h"
@@ -17,7 +18,6 @@
 #include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -207,6 +207,10 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     chartView_->setObjectName(QStringLiteral("Chart"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(560, 360);
+    // The chart's own legend keeps to one row and shortens what does not fit; this one wraps.
+    legend_ = new TChartLegend;
+    legend_->setObjectName(QStringLiteral("Legend"));
+    legend_->setFont(WindowFont(12));
     chartNote_ = new QLabel;
     chartNote_->setWordWrap(true);
 
@@ -220,6 +224,7 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(chartView_, 1);
+    right->addWidget(legend_);
     right->addWidget(chartNote_);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 0);
@@ -503,8 +508,8 @@ void TSweepForm::EndRun() {
 
 void TSweepForm::ResetChart() {
     auto* chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->legend()->setFont(WindowFont(11));
+    chart->legend()->hide();
+    std::vector<TChartLegend::Entry> legend;
     auto* y = RateAxis();
     chart->addAxis(y, Qt::AlignLeft);
     if (runMode_ == Mode::Noise) {
@@ -524,6 +529,7 @@ void TSweepForm::ResetChart() {
             chart->addSeries(series);
             series->attachAxis(x);
             series->attachAxis(y);
+            legend.push_back({series->pen(), true, series->name()});
         }
         chartNote_->setText(QStringLiteral("Доля поисков с каждым исходом; «ближайшая» — у выбранной больше всего "
                                            "совпадений с зашумлённой, что бы ни решило голосование."));
@@ -567,6 +573,7 @@ void TSweepForm::ResetChart() {
             line->attachAxis(y);
         }
         const std::vector<int> levels = runSettings_.levels.Levels();
+        legend.push_back({Qt::NoPen, false, QStringLiteral("Шум:")});
         for (size_t l = 0; l < levels.size(); ++l) {
             const QColor colour = LevelColour(l, levels.size());
             auto* found = new QLineSeries;
@@ -580,11 +587,16 @@ void TSweepForm::ResetChart() {
                 series->attachAxis(x);
                 series->attachAxis(y);
             }
-            chart->legend()->markers(nearest).front()->setVisible(false);
+            legend.push_back({found->pen(), true, found->name()});
         }
+        // How the two lines of a level differ; Q is written on the axis above.
+        const QColor grey(0x40, 0x40, 0x40);
+        legend.push_back({QPen(grey, 2.5), true, QStringLiteral("нашла выбранную"), true});
+        legend.push_back({QPen(grey, 1.5, Qt::DashLine), false, QStringLiteral("ближайшая — выбранная")});
         chartNote_->setText(QStringLiteral("Цвет — уровень шума. Сплошная линия: голосование нашло выбранную; пунктир: "
                                            "у выбранной больше всего совпадений с зашумлённой."));
     }
+    legend_->SetEntries(std::move(legend));
     QChart* old = chartView_->chart();
     chartView_->setChart(chart);
     delete old;

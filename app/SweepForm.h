@@ -17,6 +17,7 @@
 #include <vector>
 
 class QButtonGroup;
+class TChartLegend;
 class QChart;
 class QChartView;
 class QLabel;
@@ -129,6 +130,7 @@ private:
     QLabel* status_ = nullptr;
     QLabel* chartNote_ = nullptr;
     QChartView* chartView_ = nullptr;
+    TChartLegend* legend_ = nullptr;
 
     std::shared_ptr<const std::vector<std::string>> entries_;
     int32_t q_ = 0;
