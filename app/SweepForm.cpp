@@ -82,11 +82,15 @@ QString Count(size_t n) {
     return digits;
 }
 
-QValueAxis* RateAxis() {
+// An axis from 0 to 100 with a tick every 10, and a little room beyond both ends so that the
+// points at 0 and 100 are drawn whole.
+QValueAxis* PercentAxis(const QString& title) {
     auto* axis = new QValueAxis;
-    axis->setTitleText(QStringLiteral("Доля поисков, %"));
-    axis->setRange(0, 100);
-    axis->setTickCount(11);
+    axis->setTitleText(title);
+    axis->setRange(-2, 102);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(10);
     axis->setLabelFormat(QStringLiteral("%d"));
     return axis;
 }
@@ -510,15 +514,11 @@ void TSweepForm::ResetChart() {
     auto* chart = new QChart;
     chart->legend()->hide();
     std::vector<TChartLegend::Entry> legend;
-    auto* y = RateAxis();
+    QValueAxis* y = PercentAxis(QStringLiteral("Доля поисков, %"));
     chart->addAxis(y, Qt::AlignLeft);
     if (runMode_ == Mode::Noise) {
         chart->setTitle(QStringLiteral("Исходы поиска при разном шуме"));
-        auto* x = new QValueAxis;
-        x->setTitleText(QStringLiteral("Шум, %"));
-        x->setRange(0, 100);
-        x->setTickCount(11);
-        x->setLabelFormat(QStringLiteral("%d"));
+        QValueAxis* x = PercentAxis(QStringLiteral("Шум, %"));
         chart->addAxis(x, Qt::AlignBottom);
         for (const OutcomeLine& outcome : kOutcomes) {
             auto* series = new QLineSeries;
@@ -565,8 +565,8 @@ void TSweepForm::ResetChart() {
             auto* line = new QLineSeries;
             line->setName(QStringLiteral("Q = %1").arg(q_));
             line->setPen(QPen(QColor(0x60, 0x60, 0x60), 1.5, Qt::DashLine));
-            line->append(q, 0);
-            line->append(q, 100);
+            line->append(q, y->min());
+            line->append(q, y->max());
             chart->addSeries(line);
             line->attachAxis(x);
             line->attachAxis(top);
@@ -593,8 +593,11 @@ void TSweepForm::ResetChart() {
         const QColor grey(0x40, 0x40, 0x40);
         legend.push_back({QPen(grey, 2.5), true, QStringLiteral("нашла выбранную"), true});
         legend.push_back({QPen(grey, 1.5, Qt::DashLine), false, QStringLiteral("ближайшая — выбранная")});
-        chartNote_->setText(QStringLiteral("Цвет — уровень шума. Сплошная линия: голосование нашло выбранную; пунктир: "
-                                           "у выбранной больше всего совпадений с зашумлённой."));
+        QString note = QStringLiteral("Цвет — уровень шума. «Ближайшая — выбранная»: у выбранной больше всего совпадений "
+                                      "с зашумлённой, что бы ни решило голосование.");
+        if (q_ > 0 && !qShown)
+            note += QStringLiteral(" Основание кода Q = %1 больше самой большой сети, на оси его нет.").arg(q_);
+        chartNote_->setText(note);
     }
     legend_->SetEntries(std::move(legend));
     QChart* old = chartView_->chart();
