@@ -239,6 +239,8 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     poll_.setInterval(50);
     connect(&poll_, &QTimer::timeout, this, &TSweepForm::Poll);
+    poll_.setObjectName(QStringLiteral("Poll"));
+    pulse_.setObjectName(QStringLiteral("Pulse"));
     pulse_.setInterval(5);
     connect(&pulse_, &QTimer::timeout, this, [this] {
         longestGap_ = std::max(longestGap_, static_cast<double>(pulseClock_.nsecsElapsed()) / 1e6);
