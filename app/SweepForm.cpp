@@ -239,6 +239,10 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     poll_.setInterval(50);
     connect(&poll_, &QTimer::timeout, this, &TSweepForm::Poll);
+    grow_.setObjectName(QStringLiteral("GrowChart"));
+    grow_.setSingleShot(true);
+    grow_.setInterval(0);
+    connect(&grow_, &QTimer::timeout, this, &TSweepForm::GrowChart);
     poll_.setObjectName(QStringLiteral("Poll"));
     pulse_.setObjectName(QStringLiteral("Pulse"));
     pulse_.setInterval(5);
@@ -344,18 +348,22 @@ bool TSweepForm::Start() {
     stoppedByList_ = false;
     ResetChart();
 
-    // Entries relative to the current folder are fixed now: the main window may change it.
-    auto entries = std::make_shared<std::vector<std::string>>();
-    for (const std::string& entry : *entries_) {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(entry, error);
-        entries->push_back(error ? entry : absolute.string());
-    }
+    // Entries relative to the current folder are taken from the folder current now (the main
+    // window may change it); the thread joins them to it, which takes thousands of entries
+    // longer than the window should wait.
+    std::error_code noFolder;
+    const std::filesystem::path folder = std::filesystem::current_path(noFolder);
     shared_ = std::make_shared<Shared>();
     std::shared_ptr<Shared> shared = shared_;
-    worker_ = std::thread([shared, entries, settings, sizes, mode] {
+    worker_ = std::thread([shared, listed = entries_, folder, settings, sizes, mode] {
         // The searching threads, which inherit this, give way to the window's own.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 2);
+        auto entries = std::make_shared<std::vector<std::string>>();
+        entries->reserve(listed->size());
+        for (const std::string& entry : *listed) {
+            const std::filesystem::path path(entry);
+            entries->push_back(folder.empty() || !path.is_relative() ? entry : (folder / path).string());
+        }
         auto progress = [shared](Phase phase, size_t store, size_t done, size_t total) {
             const std::lock_guard<std::mutex> lock(shared->lock);
             if (phase == Phase::Searching && shared->phase == Phase::Searching && store != shared->store)
@@ -516,31 +524,29 @@ void TSweepForm::ResetChart() {
     auto* chart = new QChart;
     chart->legend()->hide();
     std::vector<TChartLegend::Entry> legend;
+    lines_.clear();
+    made_.clear();
     QValueAxis* y = PercentAxis(QStringLiteral("Доля поисков, %"));
     chart->addAxis(y, Qt::AlignLeft);
+    QAbstractAxis* x = nullptr;
     if (runMode_ == Mode::Noise) {
         chart->setTitle(QStringLiteral("Исходы поиска при разном шуме"));
-        QValueAxis* x = PercentAxis(QStringLiteral("Шум, %"));
+        x = PercentAxis(QStringLiteral("Шум, %"));
         chart->addAxis(x, Qt::AlignBottom);
         for (const OutcomeLine& outcome : kOutcomes) {
-            auto* series = new QLineSeries;
-            series->setName(QString::fromUtf8(outcome.name));
             // The widest below, so lines that lie on each other all show.
-            series->setPen(QPen(outcome.colour, outcome.width, outcome.line));
-            series->setPointsVisible(true);
-            chart->addSeries(series);
-            series->attachAxis(x);
-            series->attachAxis(y);
-            legend.push_back({series->pen(), true, series->name()});
+            lines_.push_back({QString::fromUtf8(outcome.name), QPen(outcome.colour, outcome.width, outcome.line), true, {}});
+            legend.push_back({lines_.back().pen, true, lines_.back().name});
         }
         chartNote_->setText(QStringLiteral("Доля поисков с каждым исходом; «ближайшая» — у выбранной больше всего "
                                            "совпадений с зашумлённой, что бы ни решило голосование."));
     } else {
         chart->setTitle(QStringLiteral("Сколько эталонов сеть различает"));
         // The stores on a scale of their logarithm, each labelled with its size, and Q marked.
-        auto* x = new QCategoryAxis;
-        x->setTitleText(QStringLiteral("Эталонов в сети"));
-        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        auto* stores = new QCategoryAxis;
+        x = stores;
+        stores->setTitleText(QStringLiteral("Эталонов в сети"));
+        stores->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         std::vector<std::pair<double, QString>> marks;
         for (const size_t size : runSizes_) marks.emplace_back(std::log2(static_cast<double>(size)), QString::number(size));
         double from = marks.empty() ? 0 : marks.front().first, to = marks.empty() ? 1 : marks.back().first;
@@ -551,10 +557,10 @@ void TSweepForm::ResetChart() {
         const double q = q_ > 0 ? std::log2(static_cast<double>(q_)) : -1;
         const bool qShown = q_ > 0 && q >= from && q <= to;
         const double margin = 0.035 * (to - from);
-        x->setRange(from - margin, to + margin);
-        x->setStartValue(from - margin);
-        for (const auto& [at, label] : marks) x->append(label, at);
-        chart->addAxis(x, Qt::AlignBottom);
+        stores->setRange(from - margin, to + margin);
+        stores->setStartValue(from - margin);
+        for (const auto& [at, label] : marks) stores->append(label, at);
+        chart->addAxis(stores, Qt::AlignBottom);
         if (qShown) {
             // Q on the axis above, where no store's size is written.
             auto* top = new QCategoryAxis;
@@ -570,26 +576,18 @@ void TSweepForm::ResetChart() {
             line->append(q, y->min());
             line->append(q, y->max());
             chart->addSeries(line);
-            line->attachAxis(x);
+            line->attachAxis(stores);
             line->attachAxis(top);
             line->attachAxis(y);
         }
         const std::vector<int> levels = runSettings_.levels.Levels();
         legend.push_back({Qt::NoPen, false, QStringLiteral("Шум:")});
         for (size_t l = 0; l < levels.size(); ++l) {
+            // Per level the vote's line, solid with its points, and the nearest picture's, dashed.
             const QColor colour = LevelColour(l, levels.size());
-            auto* found = new QLineSeries;
-            found->setName(QStringLiteral("%1%").arg(levels[l]));
-            found->setPen(QPen(colour, 2.5));
-            found->setPointsVisible(true);
-            auto* nearest = new QLineSeries;
-            nearest->setPen(QPen(colour, 1.5, Qt::DashLine));
-            for (QLineSeries* series : {found, nearest}) {
-                chart->addSeries(series);
-                series->attachAxis(x);
-                series->attachAxis(y);
-            }
-            legend.push_back({found->pen(), true, found->name()});
+            lines_.push_back({QStringLiteral("%1%").arg(levels[l]), QPen(colour, 2.5), true, {}});
+            legend.push_back({lines_.back().pen, true, lines_.back().name});
+            lines_.push_back({QString(), QPen(colour, 1.5, Qt::DashLine), false, {}});
         }
         // How the two lines of a level differ; Q is written on the axis above.
         const QColor grey(0x40, 0x40, 0x40);
@@ -605,13 +603,35 @@ void TSweepForm::ResetChart() {
     QChart* old = chartView_->chart();
     chartView_->setChart(chart);
     delete old;
+    chartX_ = x;
+    chartY_ = y;
+    // A chart takes a third of a millisecond for each line it is given, 43 lines in capacity
+    // mode: they are added a few at a time, between other work of the window, not all at once.
+    if (!lines_.empty()) grow_.start();
+}
+
+void TSweepForm::GrowChart() {
+    QChart* chart = chartView_->chart();
+    for (size_t added = 0; added < kLinesAtOnce && made_.size() < lines_.size(); ++added) {
+        Line& planned = lines_[made_.size()];
+        auto* series = new QLineSeries;
+        series->setName(planned.name);
+        series->setPen(planned.pen);
+        series->setPointsVisible(planned.points);
+        series->append(planned.waiting);
+        planned.waiting.clear();
+        chart->addSeries(series);
+        series->attachAxis(chartX_);
+        series->attachAxis(chartY_);
+        made_.push_back(series);
+    }
+    if (made_.size() < lines_.size()) grow_.start();
 }
 
 void TSweepForm::AddToChart(const std::vector<std::pair<size_t, LevelResult>>& told) {
     // The new points of each line, handed over at once: one line changed is one line drawn again,
-    // however many of its points arrived since the last look.
-    const QList<QAbstractSeries*> all = chartView_->chart()->series();
-    std::vector<QList<QPointF>> added(static_cast<size_t>(all.size()));
+    // however many of its points arrived since the last look. A line not made yet keeps them.
+    std::vector<QList<QPointF>> added(lines_.size());
     const std::vector<int> levels = runSettings_.levels.Levels();
     for (const auto& [store, level] : told) {
         if (runMode_ == Mode::Noise) {
@@ -621,16 +641,18 @@ void TSweepForm::AddToChart(const std::vector<std::pair<size_t, LevelResult>>& t
         }
         const auto at = std::find(levels.begin(), levels.end(), level.level);
         if (at == levels.end()) continue;
-        // The Q line, when drawn, comes first; then found and nearest of each level.
-        const size_t first = static_cast<size_t>(all.size()) - 2 * levels.size() + 2 * static_cast<size_t>(at - levels.begin());
+        // Found and nearest of each level, in the order of the levels.
+        const size_t found = 2 * static_cast<size_t>(at - levels.begin());
         const double x = std::log2(static_cast<double>(store));
-        added[first].append(QPointF(x, Rate(level.found, level.trials)));
-        added[first + 1].append(QPointF(x, Rate(level.nearest, level.trials)));
+        added[found].append(QPointF(x, Rate(level.found, level.trials)));
+        added[found + 1].append(QPointF(x, Rate(level.nearest, level.trials)));
     }
     for (size_t i = 0; i < added.size(); ++i) {
         if (added[i].isEmpty()) continue;
-        auto* series = static_cast<QLineSeries*>(all[static_cast<qsizetype>(i)]);
-        series->replace(series->points() + added[i]);
+        if (i < made_.size())
+            made_[i]->replace(made_[i]->points() + added[i]);
+        else
+            lines_[i].waiting += added[i];
     }
 }
 

@@ -195,7 +195,7 @@ void SweepWindowTest::countsAndFilesAreParceptEvals() {
             expected[QStringLiteral("ближайшая — выбранная")].append(QPointF(r.level, Rate(r.nearest, r.trials)));
         }
     }
-    QCOMPARE(ChartLines(b.sweep()), expected);
+    QTRY_COMPARE(ChartLines(b.sweep()), expected);
 
     std::vector<QString> asked;
     b.sweep().AskSaveFile = [&](const QString& caption, const QString&) {
