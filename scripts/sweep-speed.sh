@@ -26,6 +26,6 @@ window_seconds=$(echo "$window_line" | sed -E 's/window: ([0-9.]+) s.*/\1/')
 
 printf 'parcept-eval: %.2f s\n' "$eval_seconds"
 echo "$window_line"
-echo "$window_out" | grep ' event: ' || true
+echo "$window_out" | grep -E '^longest pause: | event: ' || true
 awk -v w="$window_seconds" -v e="$eval_seconds" 'BEGIN { printf "window / parcept-eval: %.2f\n", w / e }'
 if cmp -s "$out/eval.csv" "$out/window.csv"; then echo "CSV: the same"; else echo "CSV: DIFFERENT"; exit 1; fi
