@@ -1,6 +1,7 @@
 #include "SweepForm.h"
 
 #include "AraList.h"
+#include "ChartLegend.h"
 #include "Errors.h"
 #include "FileError.h"
 #include "Fonts.h"
@@ -18,7 +19,6 @@
 #include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -79,11 +79,15 @@ QString Count(size_t n) {
     return digits;
 }
 
-QValueAxis* RateAxis() {
+// An axis from 0 to 100 with a tick every 10, and a little room beyond both ends so that the
+// points at 0 and 100 are drawn whole.
+QValueAxis* PercentAxis(const QString& title) {
     auto* axis = new QValueAxis;
-    axis->setTitleText(QStringLiteral("Доля поисков, %"));
-    axis->setRange(0, 100);
-    axis->setTickCount(11);
+    axis->setTitleText(title);
+    axis->setRange(-2, 102);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(10);
     axis->setLabelFormat(QStringLiteral("%d"));
     return axis;
 }
@@ -191,6 +195,10 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     progress_->setTextVisible(false);
     progressText_ = new QLabel;
     progressText_->setObjectName(QStringLiteral("ProgressText"));
+    // Two lines that change ten times a second: they wrap within the column the settings make and
+    // never widen it, or the chart beside them would be laid out and drawn anew each time.
+    progressText_->setWordWrap(true);
+    progressText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_ = new QLabel(kNoList);
     status_->setObjectName(QStringLiteral("Status"));
     status_->setWordWrap(true);
@@ -200,6 +208,10 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     chartView_->setObjectName(QStringLiteral("Chart"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(560, 360);
+    // The chart's own legend keeps to one row and shortens what does not fit; this one wraps.
+    legend_ = new TChartLegend;
+    legend_->setObjectName(QStringLiteral("Legend"));
+    legend_->setFont(WindowFont(12));
     chartNote_ = new QLabel;
     chartNote_->setWordWrap(true);
 
@@ -213,6 +225,7 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(chartView_, 1);
+    right->addWidget(legend_);
     right->addWidget(chartNote_);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 0);
@@ -223,6 +236,12 @@ TSweepForm::TSweepForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     poll_.setInterval(50);
     connect(&poll_, &QTimer::timeout, this, &TSweepForm::Poll);
+    grow_.setObjectName(QStringLiteral("GrowChart"));
+    grow_.setSingleShot(true);
+    grow_.setInterval(0);
+    connect(&grow_, &QTimer::timeout, this, &TSweepForm::GrowChart);
+    poll_.setObjectName(QStringLiteral("Poll"));
+    pulse_.setObjectName(QStringLiteral("Pulse"));
     pulse_.setInterval(5);
     connect(&pulse_, &QTimer::timeout, this, [this] {
         longestGap_ = std::max(longestGap_, static_cast<double>(pulseClock_.nsecsElapsed()) / 1e6);
@@ -326,18 +345,22 @@ bool TSweepForm::Start() {
     stoppedByList_ = false;
     ResetChart();
 
-    // Entries relative to the current folder are fixed now: the main window may change it.
-    auto entries = std::make_shared<std::vector<std::string>>();
-    for (const std::string& entry : *entries_) {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(entry, error);
-        entries->push_back(error ? entry : absolute.string());
-    }
+    // Entries relative to the current folder are taken from the folder current now (the main
+    // window may change it); the thread joins them to it, which takes thousands of entries
+    // longer than the window should wait.
+    std::error_code noFolder;
+    const std::filesystem::path folder = std::filesystem::current_path(noFolder);
     shared_ = std::make_shared<Shared>();
     std::shared_ptr<Shared> shared = shared_;
-    worker_ = std::thread([shared, entries, settings, sizes, mode] {
+    worker_ = std::thread([shared, listed = entries_, folder, settings, sizes, mode] {
         // The searching threads, which inherit this, give way to the window's own.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 2);
+        auto entries = std::make_shared<std::vector<std::string>>();
+        entries->reserve(listed->size());
+        for (const std::string& entry : *listed) {
+            const std::filesystem::path path(entry);
+            entries->push_back(folder.empty() || !path.is_relative() ? entry : (folder / path).string());
+        }
         auto progress = [shared](Phase phase, size_t store, size_t done, size_t total) {
             const std::lock_guard<std::mutex> lock(shared->lock);
             if (phase == Phase::Searching && shared->phase == Phase::Searching && store != shared->store)
@@ -387,7 +410,7 @@ bool TSweepForm::Start() {
     pulse_.start();
     poll_.start();
     progress_->setValue(0);
-    progressText_->setText(QStringLiteral("Чтение изображений…"));
+    progressText_->setText(QStringLiteral("Чтение изображений…\n"));
     status_->setText(QStringLiteral("Идёт проверка: начальное число %1.").arg(seed_->text()));
     UpdateButtons();
     return true;
@@ -426,6 +449,7 @@ void TSweepForm::Poll() {
 }
 
 void TSweepForm::Take(const std::vector<std::pair<size_t, LevelResult>>& told) {
+    if (told.empty()) return;
     for (const auto& [store, level] : told) {
         if (runMode_ == Mode::Noise) {
             levels_.push_back(level);
@@ -433,23 +457,23 @@ void TSweepForm::Take(const std::vector<std::pair<size_t, LevelResult>>& told) {
             if (sizes_.empty() || sizes_.back().pictures != store) sizes_.push_back(SizeResult{store, 0, {}});
             sizes_.back().levels.push_back(level);
         }
-        AddToChart(store, level);
     }
+    AddToChart(told);
 }
 
 void TSweepForm::ShowProgress(Phase phase, size_t store, size_t done, size_t total, size_t searchedBefore) {
     const QString where = runMode_ == Mode::Capacity ? QStringLiteral("сеть из %1: ").arg(Count(store)) : QString();
     if (phase == Phase::Reading) {
-        progressText_->setText(where + QStringLiteral("чтение изображений, %1 из %2").arg(Count(done)).arg(Count(total)));
+        progressText_->setText(where + QStringLiteral("чтение изображений, %1 из %2\n").arg(Count(done)).arg(Count(total)));
         if (runMode_ == Mode::Noise && total > 0) progress_->setValue(static_cast<int>(1000 * done / total));
         return;
     }
     const size_t searched = searchedBefore + done;
     if (totalSearches_ > 0) progress_->setValue(static_cast<int>(1000 * std::min(searched, totalSearches_) / totalSearches_));
     const double rate = searchSeconds_ > 0 ? static_cast<double>(searched) / searchSeconds_ : 0;
-    QString text = where + QStringLiteral("поисков %1 из %2").arg(Count(searched)).arg(Count(totalSearches_));
+    QString text = where + QStringLiteral("поисков %1 из %2\n").arg(Count(searched)).arg(Count(totalSearches_));
     if (rate > 0) {
-        text += QStringLiteral(" · %1 в секунду").arg(Count(static_cast<size_t>(rate)));
+        text += QStringLiteral("%1 в секунду").arg(Count(static_cast<size_t>(rate)));
         if (searched < totalSearches_)
             text += QStringLiteral(" · осталось %1").arg(Duration(static_cast<double>(totalSearches_ - searched) / rate));
     }
@@ -495,36 +519,31 @@ void TSweepForm::EndRun() {
 
 void TSweepForm::ResetChart() {
     auto* chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->legend()->setFont(WindowFont(11));
-    auto* y = RateAxis();
+    chart->legend()->hide();
+    std::vector<TChartLegend::Entry> legend;
+    lines_.clear();
+    made_.clear();
+    QValueAxis* y = PercentAxis(QStringLiteral("Доля поисков, %"));
     chart->addAxis(y, Qt::AlignLeft);
+    QAbstractAxis* x = nullptr;
     if (runMode_ == Mode::Noise) {
         chart->setTitle(QStringLiteral("Исходы поиска при разном шуме"));
-        auto* x = new QValueAxis;
-        x->setTitleText(QStringLiteral("Шум, %"));
-        x->setRange(0, 100);
-        x->setTickCount(11);
-        x->setLabelFormat(QStringLiteral("%d"));
+        x = PercentAxis(QStringLiteral("Шум, %"));
         chart->addAxis(x, Qt::AlignBottom);
         for (const OutcomeLine& outcome : kOutcomes) {
-            auto* series = new QLineSeries;
-            series->setName(QString::fromUtf8(outcome.name));
             // The widest below, so lines that lie on each other all show.
-            series->setPen(QPen(outcome.colour, outcome.width, outcome.line));
-            series->setPointsVisible(true);
-            chart->addSeries(series);
-            series->attachAxis(x);
-            series->attachAxis(y);
+            lines_.push_back({QString::fromUtf8(outcome.name), QPen(outcome.colour, outcome.width, outcome.line), true, {}});
+            legend.push_back({lines_.back().pen, true, lines_.back().name});
         }
         chartNote_->setText(QStringLiteral("Доля поисков с каждым исходом; «ближайшая» — у выбранной больше всего "
                                            "совпадений с зашумлённой, что бы ни решило голосование."));
     } else {
         chart->setTitle(QStringLiteral("Сколько эталонов сеть различает"));
         // The stores on a scale of their logarithm, each labelled with its size, and Q marked.
-        auto* x = new QCategoryAxis;
-        x->setTitleText(QStringLiteral("Эталонов в сети"));
-        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        auto* stores = new QCategoryAxis;
+        x = stores;
+        stores->setTitleText(QStringLiteral("Эталонов в сети"));
+        stores->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         std::vector<std::pair<double, QString>> marks;
         for (const size_t size : runSizes_) marks.emplace_back(std::log2(static_cast<double>(size)), QString::number(size));
         double from = marks.empty() ? 0 : marks.front().first, to = marks.empty() ? 1 : marks.back().first;
@@ -535,10 +554,10 @@ void TSweepForm::ResetChart() {
         const double q = q_ > 0 ? std::log2(static_cast<double>(q_)) : -1;
         const bool qShown = q_ > 0 && q >= from && q <= to;
         const double margin = 0.035 * (to - from);
-        x->setRange(from - margin, to + margin);
-        x->setStartValue(from - margin);
-        for (const auto& [at, label] : marks) x->append(label, at);
-        chart->addAxis(x, Qt::AlignBottom);
+        stores->setRange(from - margin, to + margin);
+        stores->setStartValue(from - margin);
+        for (const auto& [at, label] : marks) stores->append(label, at);
+        chart->addAxis(stores, Qt::AlignBottom);
         if (qShown) {
             // Q on the axis above, where no store's size is written.
             auto* top = new QCategoryAxis;
@@ -551,53 +570,87 @@ void TSweepForm::ResetChart() {
             auto* line = new QLineSeries;
             line->setName(QStringLiteral("Q = %1").arg(q_));
             line->setPen(QPen(QColor(0x60, 0x60, 0x60), 1.5, Qt::DashLine));
-            line->append(q, 0);
-            line->append(q, 100);
+            line->append(q, y->min());
+            line->append(q, y->max());
             chart->addSeries(line);
-            line->attachAxis(x);
+            line->attachAxis(stores);
             line->attachAxis(top);
             line->attachAxis(y);
         }
         const std::vector<int> levels = runSettings_.levels.Levels();
+        legend.push_back({Qt::NoPen, false, QStringLiteral("Шум:")});
         for (size_t l = 0; l < levels.size(); ++l) {
+            // Per level the vote's line, solid with its points, and the nearest picture's, dashed.
             const QColor colour = LevelColour(l, levels.size());
-            auto* found = new QLineSeries;
-            found->setName(QStringLiteral("%1%").arg(levels[l]));
-            found->setPen(QPen(colour, 2.5));
-            found->setPointsVisible(true);
-            auto* nearest = new QLineSeries;
-            nearest->setPen(QPen(colour, 1.5, Qt::DashLine));
-            for (QLineSeries* series : {found, nearest}) {
-                chart->addSeries(series);
-                series->attachAxis(x);
-                series->attachAxis(y);
-            }
-            chart->legend()->markers(nearest).front()->setVisible(false);
+            lines_.push_back({QStringLiteral("%1%").arg(levels[l]), QPen(colour, 2.5), true, {}});
+            legend.push_back({lines_.back().pen, true, lines_.back().name});
+            lines_.push_back({QString(), QPen(colour, 1.5, Qt::DashLine), false, {}});
         }
-        chartNote_->setText(QStringLiteral("Цвет — уровень шума. Сплошная линия: голосование нашло выбранную; пунктир: "
-                                           "у выбранной больше всего совпадений с зашумлённой."));
+        // How the two lines of a level differ; Q is written on the axis above.
+        const QColor grey(0x40, 0x40, 0x40);
+        legend.push_back({QPen(grey, 2.5), true, QStringLiteral("нашла выбранную"), true});
+        legend.push_back({QPen(grey, 1.5, Qt::DashLine), false, QStringLiteral("ближайшая — выбранная")});
+        QString note = QStringLiteral("Цвет — уровень шума. «Ближайшая — выбранная»: у выбранной больше всего совпадений "
+                                      "с зашумлённой, что бы ни решило голосование.");
+        if (q_ > 0 && !qShown)
+            note += QStringLiteral(" Основание кода Q = %1 больше самой большой сети, на оси его нет.").arg(q_);
+        chartNote_->setText(note);
     }
+    legend_->SetEntries(std::move(legend));
     QChart* old = chartView_->chart();
     chartView_->setChart(chart);
     delete old;
+    chartX_ = x;
+    chartY_ = y;
+    // A chart takes a third of a millisecond for each line it is given, 43 lines in capacity
+    // mode: they are added a few at a time, between other work of the window, not all at once.
+    if (!lines_.empty()) grow_.start();
 }
 
-void TSweepForm::AddToChart(size_t store, const LevelResult& level) {
-    const QList<QAbstractSeries*> all = chartView_->chart()->series();
-    if (runMode_ == Mode::Noise) {
-        for (size_t i = 0; i < std::size(kOutcomes); ++i)
-            static_cast<QLineSeries*>(all[static_cast<qsizetype>(i)])
-                ->append(level.level, Rate(level.*kOutcomes[i].count, level.trials));
-        return;
+void TSweepForm::GrowChart() {
+    QChart* chart = chartView_->chart();
+    for (size_t added = 0; added < kLinesAtOnce && made_.size() < lines_.size(); ++added) {
+        Line& planned = lines_[made_.size()];
+        auto* series = new QLineSeries;
+        series->setName(planned.name);
+        series->setPen(planned.pen);
+        series->setPointsVisible(planned.points);
+        series->append(planned.waiting);
+        planned.waiting.clear();
+        chart->addSeries(series);
+        series->attachAxis(chartX_);
+        series->attachAxis(chartY_);
+        made_.push_back(series);
     }
+    if (made_.size() < lines_.size()) grow_.start();
+}
+
+void TSweepForm::AddToChart(const std::vector<std::pair<size_t, LevelResult>>& told) {
+    // The new points of each line, handed over at once: one line changed is one line drawn again,
+    // however many of its points arrived since the last look. A line not made yet keeps them.
+    std::vector<QList<QPointF>> added(lines_.size());
     const std::vector<int> levels = runSettings_.levels.Levels();
-    const auto at = std::find(levels.begin(), levels.end(), level.level);
-    if (at == levels.end()) return;
-    // The Q line, when drawn, comes first; then found and nearest of each level.
-    const qsizetype first = all.size() - 2 * static_cast<qsizetype>(levels.size()) + 2 * (at - levels.begin());
-    const double x = std::log2(static_cast<double>(store));
-    static_cast<QLineSeries*>(all[first])->append(x, Rate(level.found, level.trials));
-    static_cast<QLineSeries*>(all[first + 1])->append(x, Rate(level.nearest, level.trials));
+    for (const auto& [store, level] : told) {
+        if (runMode_ == Mode::Noise) {
+            for (size_t i = 0; i < std::size(kOutcomes); ++i)
+                added[i].append(QPointF(level.level, Rate(level.*kOutcomes[i].count, level.trials)));
+            continue;
+        }
+        const auto at = std::find(levels.begin(), levels.end(), level.level);
+        if (at == levels.end()) continue;
+        // Found and nearest of each level, in the order of the levels.
+        const size_t found = 2 * static_cast<size_t>(at - levels.begin());
+        const double x = std::log2(static_cast<double>(store));
+        added[found].append(QPointF(x, Rate(level.found, level.trials)));
+        added[found + 1].append(QPointF(x, Rate(level.nearest, level.trials)));
+    }
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (added[i].isEmpty()) continue;
+        if (i < made_.size())
+            made_[i]->replace(made_[i]->points() + added[i]);
+        else
+            lines_[i].waiting += added[i];
+    }
 }
 
 std::string TSweepForm::Csv() const {

@@ -3,6 +3,9 @@
 #include "Evaluation.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPen>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -17,10 +20,13 @@
 #include <vector>
 
 class QButtonGroup;
+class TChartLegend;
 class QChart;
 class QChartView;
 class QLabel;
+class QAbstractAxis;
 class QLineEdit;
+class QLineSeries;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -101,8 +107,11 @@ private:
     void Poll();
     void EndRun();
     void Take(const std::vector<std::pair<size_t, LevelResult>>& told);
+    // A new chart for the run's mode and settings, with its axes; its lines are made by GrowChart.
     void ResetChart();
-    void AddToChart(size_t store, const LevelResult& level);
+    // Makes the next few lines of the chart, and asks to be called again while some are missing.
+    void GrowChart();
+    void AddToChart(const std::vector<std::pair<size_t, LevelResult>>& told);
     void ShowProgress(Phase phase, size_t store, size_t done, size_t total, size_t searchedBefore);
     void UpdateButtons();
     void SaveCsvClick();
@@ -129,6 +138,21 @@ private:
     QLabel* status_ = nullptr;
     QLabel* chartNote_ = nullptr;
     QChartView* chartView_ = nullptr;
+    // The chart's lines, in order (in capacity mode found and nearest of each level), and of
+    // them those made so far; the points of a line not made yet wait in it.
+    struct Line {
+        QString name;
+        QPen pen;
+        bool points = false;
+        QList<QPointF> waiting;
+    };
+    static constexpr size_t kLinesAtOnce = 6;
+    std::vector<Line> lines_;
+    std::vector<QLineSeries*> made_;
+    QAbstractAxis* chartX_ = nullptr;
+    QAbstractAxis* chartY_ = nullptr;
+    QTimer grow_;
+    TChartLegend* legend_ = nullptr;
 
     std::shared_ptr<const std::vector<std::string>> entries_;
     int32_t q_ = 0;

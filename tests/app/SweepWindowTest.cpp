@@ -2,12 +2,16 @@
 // files against parcept-eval's for the same list, seed and settings, and a run stopped midway.
 
 #include "BmpWriter.h"
+#include "ChartLegend.h"
 #include "Evaluation.h"
 #include "SweepForm.h"
 #include "WindowFixture.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineSeries>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -17,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +73,24 @@ int RunEval(const CurrentFolder& folder, const QStringList& args) {
     return eval.exitCode();
 }
 
+// The points of each named line of the sweep window's chart, and of the unnamed line that follows
+// a named one under the name with " nearest" added.
+std::map<QString, QList<QPointF>> ChartLines(TSweepForm& sweep) {
+    std::map<QString, QList<QPointF>> lines;
+    QString last;
+    for (QAbstractSeries* series : sweep.findChild<QChartView*>(QStringLiteral("Chart"))->chart()->series()) {
+        auto* line = static_cast<QLineSeries*>(series);
+        const QString name = line->name().isEmpty() ? last + QStringLiteral(" nearest") : line->name();
+        lines[name] = line->points();
+        last = line->name();
+    }
+    return lines;
+}
+
+double Rate(int64_t part, int64_t whole) {
+    return 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
 }  // namespace
 
 class SweepWindowTest : public QObject {
@@ -76,6 +100,7 @@ private slots:
     void opensOnlyOnABuiltNetwork();
     void countsAndFilesAreParceptEvals_data();
     void countsAndFilesAreParceptEvals();
+    void legendReadsInFull();
     void stopKeepsTheFinishedLevels();
     void changingTheListStopsTheRun();
 };
@@ -151,6 +176,27 @@ void SweepWindowTest::countsAndFilesAreParceptEvals() {
     }
     QVERIFY(found > 0 && missed > 0);
 
+    // The chart draws those counts, each at its level (or store) on the line it belongs to.
+    std::map<QString, QList<QPointF>> expected;
+    if (capacity) {
+        for (const SizeResult& s : b.sweep().Sizes()) {
+            const double x = std::log2(static_cast<double>(s.pictures));
+            for (const LevelResult& r : s.levels) {
+                const QString level = QStringLiteral("%1%").arg(r.level);
+                expected[level].append(QPointF(x, Rate(r.found, r.trials)));
+                expected[level + QStringLiteral(" nearest")].append(QPointF(x, Rate(r.nearest, r.trials)));
+            }
+        }
+    } else {
+        for (const LevelResult& r : b.sweep().Levels()) {
+            expected[QStringLiteral("нашла выбранную")].append(QPointF(r.level, Rate(r.found, r.trials)));
+            expected[QStringLiteral("нашла другую")].append(QPointF(r.level, Rate(r.other, r.trials)));
+            expected[QStringLiteral("не нашла никакой")].append(QPointF(r.level, Rate(r.none, r.trials)));
+            expected[QStringLiteral("ближайшая — выбранная")].append(QPointF(r.level, Rate(r.nearest, r.trials)));
+        }
+    }
+    QTRY_COMPARE(ChartLines(b.sweep()), expected);
+
     std::vector<QString> asked;
     b.sweep().AskSaveFile = [&](const QString& caption, const QString&) {
         asked.push_back(caption);
@@ -169,6 +215,46 @@ void SweepWindowTest::countsAndFilesAreParceptEvals() {
     const QImage eval(QString::fromStdString(b.folder.File("eval.png")));
     QVERIFY(!eval.isNull());
     QCOMPARE(window, eval);
+}
+
+// Every entry of the legend lies within it, text and all, in either mode: at the window's first
+// size, on a 1280 x 800 screen, and as small as the window can be made.
+void SweepWindowTest::legendReadsInFull() {
+    Built b;
+    QVERIFY(b.written);
+    auto* legend = b.child<TChartLegend>("Legend");
+    QVERIFY(legend);
+    auto check = [&](const char* mode, size_t entries) {
+        QCOMPARE(legend->Entries().size(), entries);
+        for (const QSize size : {QSize(1160, 640), QSize(1280, 800), b.sweep().minimumSize()}) {
+            b.sweep().resize(size);
+            QTRY_COMPARE(b.sweep().size(), size.expandedTo(b.sweep().minimumSize()));
+            QCoreApplication::processEvents();
+            const std::vector<QRect> rects = legend->EntryRects();
+            for (size_t i = 0; i < rects.size(); ++i) {
+                QVERIFY2(legend->rect().contains(rects[i]),
+                         qPrintable(QStringLiteral("%1, %2 x %3: «%4» at %5,%6 %7 x %8 in %9 x %10")
+                                        .arg(mode)
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(legend->Entries()[i].text)
+                                        .arg(rects[i].x())
+                                        .arg(rects[i].y())
+                                        .arg(rects[i].width())
+                                        .arg(rects[i].height())
+                                        .arg(legend->width())
+                                        .arg(legend->height())));
+            }
+        }
+    };
+    check("noise", 4);
+    // Capacity with 21 noise levels: a heading, a colour per level and the two kinds of line.
+    b.child<QRadioButton>("CapacityMode")->setChecked(true);
+    b.Set("StepSE", 5);
+    b.Set("TrialsSE", 1);
+    b.child<QPushButton>("StartBut")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.sweep().Running(), 30000);
+    check("capacity", 1 + 21 + 2);
 }
 
 void SweepWindowTest::stopKeepsTheFinishedLevels() {
