@@ -337,7 +337,13 @@ void TForm1::LoadButClick() {
 void TForm1::SaveButClick() {
     const std::optional<std::string> path = dialogs_->RunSaveList();
     if (!path) return;
-    ForFile(*path, [&] { SaveListFile(*path, Entries()); });
+    // Load reads the entries relative to the list's own folder, so they are written from it.
+    const QString current = QDir::currentPath();
+    const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(*path))).absolutePath();
+    std::vector<std::string> entries = Entries();
+    for (std::string& entry : entries)
+        entry = EntryForListIn(entry, QFile::encodeName(current).toStdString(), QFile::encodeName(folder).toStdString());
+    ForFile(*path, [&] { SaveListFile(*path, entries); });
 }
 
 // ---- Build, noise and search ----

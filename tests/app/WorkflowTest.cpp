@@ -553,15 +553,38 @@ void WorkflowTest::listFromAnotherFolderBuilds() {
     road.Click(1);
     QCOMPARE(form.ui.Image->Picture().size(), QSize(20, 10));
 
-    // A save elsewhere keeps the folder: the entries still name the same files.
-    dialogs.saveAnswers.push_back(road.folder.File("copy.lst"));
+    // A save elsewhere keeps the folder, and writes each entry as seen from the saved list's
+    // own folder: below it by a relative path, anywhere else by the absolute one.
+    TempDir outside;
+    QVERIFY(WriteFileBytes(outside.File("z.bmp"), Picture20x10(uint32_t('z'))));
+    dialogs.pictureAnswers.push_back(Entries{road.folder.File("a.bmp"), outside.File("z.bmp")});
+    form.ui.AddBut->click();
+    const std::string copy = road.folder.File("copy.lst");
+    dialogs.saveAnswers.push_back(copy);
     form.ui.SaveBut->click();
+    QVERIFY(dialogs.errors.empty());
     QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
-    // A load that fails keeps it too.
+    QCOMPARE(ReadBytes(copy), "lists/pictures/x.bmp\r\nlists/pictures/y.bmp\r\na.bmp\r\n" + outside.File("z.bmp") + "\r\n");
+    // The window's entries stay as they were.
+    QCOMPARE(form.Entries(), (Entries{"pictures/x.bmp", "pictures/y.bmp", road.folder.File("a.bmp"), outside.File("z.bmp")}));
+
+    // Loaded from a third folder, the saved list builds.
+    QVERIFY(QDir().mkpath(QDir(start).absoluteFilePath("third")));
+    QDir::setCurrent(QDir(start).absoluteFilePath("third"));
+    dialogs.loadAnswers.push_back(copy);
+    form.ui.LoadBut->click();
+    form.ui.CreateNet->click();
+    QVERIFY(dialogs.errors.empty());
+    QVERIFY(road.w->Built());
+    QCOMPARE(road.Report()[1], QStringLiteral("Количество изоб.:4"));
+    road.Click(0);
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(20, 10));
+
+    // A load that fails keeps the folder.
     dialogs.loadAnswers.push_back(road.folder.File("missing.lst"));
     form.ui.LoadBut->click();
     QCOMPARE(dialogs.errors.size(), size_t{1});
-    QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
+    QCOMPARE(QDir::currentPath(), start);
 }
 
 void WorkflowTest::reportFitsItsArea_data() {
