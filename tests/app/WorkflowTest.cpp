@@ -241,10 +241,12 @@ void WorkflowTest::buildReportsProgressAndCanBeCancelled() {
     QVERIFY(road.written);
     TForm1& form = road.form();
     FakeDialogs& dialogs = *road.w->dialogs;
-    // Each of the three pictures is read twice.
+    // Each of the three pictures is read twice, once in each named stage, which counts it once.
     form.ui.CreateNet->click();
-    QCOMPARE(dialogs.progressSteps, (std::vector<std::pair<size_t, size_t>>{
-                                        {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    const QString sizing = QStringLiteral("Построение сети, шаг 1 из 2: размеры изображений, %1 из 3");
+    const QString storing = QStringLiteral("Построение сети, шаг 2 из 2: запоминание изображений, %1 из 3");
+    QCOMPARE(dialogs.progressTexts, (std::vector<QString>{sizing.arg(1), sizing.arg(2), sizing.arg(3),
+                                                          storing.arg(1), storing.arg(2), storing.arg(3)}));
     const QStringList report = road.Report();
 
     // Cancelled after the first picture is stored: like a failed build, and the user is told.
