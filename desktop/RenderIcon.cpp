@@ -1,7 +1,6 @@
 // parcept-render-icon SVG SIZE PNG: draws the icon SVG into a square PNG of SIZE pixels a side,
 // for the icon theme's fixed sizes.
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -14,9 +13,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: parcept-render-icon SVG SIZE PNG\n");
         return 2;
     }
-    // Drawing needs no screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Shapes drawn into an image need neither a screen nor an application object.
     const int size = std::atoi(argv[2]);
     QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
     if (!svg.isValid() || size <= 0) {
