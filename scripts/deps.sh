@@ -16,8 +16,9 @@ parcept_packages=(
   qt6-translations-l10n  # Qt's own Russian texts, so the file dialogs and buttons speak the window's language
 )
 
-# What package.sh needs besides: debhelper runs debian/rules, dpkg-dev builds the package.
-parcept_package_tools=(debhelper dpkg-dev)
+# What package.sh needs besides: debhelper runs debian/rules, dpkg-dev builds the package, and
+# build-essential is what every Debian package build assumes.
+parcept_package_tools=(build-essential debhelper dpkg-dev)
 
 # What CI checks the package with: lintian, the menu entry's and the metainfo's validators, and
 # a virtual X server with xdotool to see which windows the installed program opens.
