@@ -23,10 +23,10 @@ libjpeg-turbo — лицензия IJG и BSD;
 libwmf — GNU LGPL 2 или более поздняя, с expat — лицензия MIT;
 libemf2svg и libuemf — GNU GPL 2.
 
-Фотографии образцов, логотип и значки — из примеров scikit-image 0.19.3 (пакет Debian python3-skimage):
+Значок программы нарисован её разработчиками. Фотографии образцов, логотип и значок этого окна — из примеров scikit-image 0.19.3 (пакет Debian python3-skimage):
 astronaut (и логотип этого окна) — NASA, общественное достояние;
 brick, gravel — CC0Textures, CC0;
-camera (и значок программы) — Lav Varshney, CC0;
+camera — Lav Varshney, CC0;
 cell — CC0;
 chelsea — Stefan van der Walt, CC0;
 coffee (и значок этого окна) — Rachel Michetti, CC0;

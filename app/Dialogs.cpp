@@ -285,6 +285,11 @@ public:
         return !dialog_.wasCanceled();
     }
 
+    void NextStage(const QString& label) override {
+        label_ = label;
+        dialog_.setValue(0);
+    }
+
 private:
     QString label_;
     QProgressDialog dialog_;

@@ -21,6 +21,9 @@ public:
     virtual ~ProgressReporter() = default;
     // `done` of `total` steps are finished; false when the user asked to stop.
     virtual bool Step(size_t done, size_t total) = 0;
+    // The work goes on with another stage, described by `label` as StartProgress's is; its steps
+    // are counted from the start again.
+    virtual void NextStage(const QString& label) = 0;
 };
 
 // Everything the main window asks the user through a modal dialog or box. The window talks to

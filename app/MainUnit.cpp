@@ -36,6 +36,10 @@ const char* const kStartupList = "file_list.lst";
 const QString kEmptyListText =
     QStringLiteral("Список эталонов пуст: добавьте фотографии, чтобы построить сеть");
 
+// The two stages of a build in its progress dialog.
+const QString kSizingText = QStringLiteral("Построение сети, шаг 1 из 2: размеры изображений, %1 из %2");
+const QString kStoringText = QStringLiteral("Построение сети, шаг 2 из 2: запоминание изображений, %1 из %2");
+
 // A build stopped by the user.
 const QString kCancelledText = QStringLiteral("Построение сети прервано: сеть не построена");
 
@@ -358,7 +362,13 @@ void TForm1::LoadButClick() {
 void TForm1::SaveButClick() {
     const std::optional<std::string> path = dialogs_->RunSaveList();
     if (!path) return;
-    ForFile(*path, [&] { SaveListFile(*path, Entries()); });
+    // Load reads the entries relative to the list's own folder, so they are written from it.
+    const QString current = QDir::currentPath();
+    const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(*path))).absolutePath();
+    std::vector<std::string> entries = Entries();
+    for (std::string& entry : entries)
+        entry = EntryForListIn(entry, QFile::encodeName(current).toStdString(), QFile::encodeName(folder).toStdString());
+    ForFile(*path, [&] { SaveListFile(*path, entries); });
 }
 
 // ---- Build, noise and search ----
@@ -371,14 +381,17 @@ void TForm1::CreateNetClick() {
     }
     // An overlong list is refused at once, not after every picture has been read.
     CheckPictureCount(entries.size());
-    // Every picture is read twice: once for the bounds, once for its vector.
-    const std::unique_ptr<ProgressReporter> progress =
-        dialogs_->StartProgress(QStringLiteral("Построение сети: прочитано изображений %1 из %2"));
+    // Every picture is read twice, once in each stage: for the bounds, then for its vector. Each
+    // stage counts the pictures once, under its own name.
+    const std::unique_ptr<ProgressReporter> progress = dialogs_->StartProgress(kSizingText);
     NetParams built;
     try {
         // A picture that fails comes out as an error that names it (ListedPictureError), so that
         // in a long list the box says which one.
-        built = BuildNet(entries, *Net, [&progress](size_t done, size_t total) {
+        BuildStage shown = BuildStage::Sizing;
+        built = BuildNet(entries, *Net, [&progress, &shown](BuildStage stage, size_t done, size_t total) {
+            if (stage != shown) progress->NextStage(stage == BuildStage::Sizing ? kSizingText : kStoringText);
+            shown = stage;
             return progress->Step(done, total);
         });
     } catch (const BuildCancelledError&) {

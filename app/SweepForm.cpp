@@ -365,7 +365,7 @@ bool TSweepForm::Start() {
             const std::lock_guard<std::mutex> lock(shared->lock);
             if (phase == Phase::Searching && shared->phase == Phase::Searching && store != shared->store)
                 shared->searchedBefore += shared->total;
-            if (phase == Phase::Reading && shared->phase == Phase::Searching) shared->searchedBefore += shared->total;
+            if (phase != Phase::Searching && shared->phase == Phase::Searching) shared->searchedBefore += shared->total;
             shared->phase = phase;
             shared->store = store;
             shared->done = done;
@@ -378,8 +378,8 @@ bool TSweepForm::Start() {
         try {
             if (mode == Mode::Noise) {
                 Evaluator evaluator;
-                evaluator.Build(*entries, [&](size_t done, size_t total) {
-                    progress(Phase::Reading, 0, done, total);
+                evaluator.Build(*entries, [&](BuildStage stage, size_t done, size_t total) {
+                    progress(PhaseOf(stage), 0, done, total);
                     return !shared->stop.load();
                 });
                 evaluator.Run(
@@ -463,9 +463,16 @@ void TSweepForm::Take(const std::vector<std::pair<size_t, LevelResult>>& told) {
 
 void TSweepForm::ShowProgress(Phase phase, size_t store, size_t done, size_t total, size_t searchedBefore) {
     const QString where = runMode_ == Mode::Capacity ? QStringLiteral("сеть из %1: ").arg(Count(store)) : QString();
-    if (phase == Phase::Reading) {
-        progressText_->setText(where + QStringLiteral("чтение изображений, %1 из %2\n").arg(Count(done)).arg(Count(total)));
-        if (runMode_ == Mode::Noise && total > 0) progress_->setValue(static_cast<int>(1000 * done / total));
+    if (phase != Phase::Searching) {
+        // The build reads every picture twice: each stage counts them once, under its own name,
+        // and fills its half of the bar.
+        const bool sizing = phase == Phase::Sizing;
+        progressText_->setText(where + (sizing ? QStringLiteral("размеры изображений, %1 из %2\n")
+                                               : QStringLiteral("запоминание изображений, %1 из %2\n"))
+                                           .arg(Count(done))
+                                           .arg(Count(total)));
+        if (runMode_ == Mode::Noise && total > 0)
+            progress_->setValue(static_cast<int>((sizing ? 0 : 500) + 500 * done / total));
         return;
     }
     const size_t searched = searchedBefore + done;

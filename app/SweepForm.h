@@ -95,7 +95,7 @@ private:
         std::atomic<bool> stop{false};
         // Levels told since the window last looked, with the store they belong to (0 in noise mode).
         std::vector<std::pair<size_t, LevelResult>> told;
-        Phase phase = Phase::Reading;
+        Phase phase = Phase::Sizing;
         size_t store = 0;
         size_t done = 0, total = 0;
         // Searches of the stores finished before the current one.

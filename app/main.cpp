@@ -7,8 +7,11 @@
 #include "Messages.h"
 #include "Picture.h"
 #include "Random.h"
+#include "StartFolder.h"
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
@@ -23,7 +26,27 @@ int main(int argc, char* argv[]) {
         // Where QSettings keeps what the windows remember (the explanation's size and place).
         QCoreApplication::setOrganizationName(QStringLiteral("parcept"));
         QCoreApplication::setApplicationName(QStringLiteral("parcept"));
-        app.setWindowIcon(QIcon(QStringLiteral(":/parcept/parcept.png")));
+        QCoreApplication::setApplicationVersion(QStringLiteral(PARCEPT_VERSION));
+        // The desktop matches the window with its menu entry (and so its icon) by this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral(PARCEPT_APP_ID));
+        app.setWindowIcon(QIcon::fromTheme(QStringLiteral(PARCEPT_APP_ID), QIcon(QStringLiteral(":/parcept/parcept.png"))));
+
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral(
+            "Shows how a classifier built on a parametric perceptron finds a picture spoiled by noise "
+            "among the pictures of a list. The list is read from file_list.lst in the current folder."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        const QCommandLineOption fromMenu(
+            QStringLiteral("from-menu"),
+            QStringLiteral("Start as the desktop's menu does: when the current folder has no file_list.lst, "
+                           "open the user's own copy of the sample database (made on the first such start) "
+                           "instead."));
+        parser.addOption(fromMenu);
+        parser.process(app);  // --help, --version and a wrong call end here
+        if (parser.isSet(fromMenu))
+            EnterMenuStartFolder(InstalledSamplesFolder(QCoreApplication::applicationDirPath()), UserSamplesFolder());
+
         // The helper of icons and metafiles loads its libraries while the window is made, so
         // that the first such picture costs no more than the others.
         StartDecodingServer();

@@ -27,14 +27,14 @@ std::vector<int> LevelRange::Levels() const {
     return levels;
 }
 
-void Evaluator::Build(const TStrings& entries, const ReadProgress& progress) {
+void Evaluator::Build(const TStrings& entries, const BuildProgress& progress) {
     if (entries.empty()) throw PlatformError("The list holds no pictures");
     const size_t n = entries.size();
     // Refused before the first picture is read, as the window does.
     CheckPictureCount(n);
     // A picture that fails comes out as an error that names it (ListedPictureError).
-    const NetParams built = BuildNet(entries, net_, [&progress](size_t done, size_t total) {
-        return !progress || progress(done, total);
+    const NetParams built = BuildNet(entries, net_, [&progress](BuildStage stage, size_t done, size_t total) {
+        return !progress || progress(stage, done, total);
     });
     if (net_.Modified()) net_.BuildCodes();
 
@@ -227,8 +227,8 @@ std::vector<SizeResult> RunSizes(const TStrings& entries, const std::vector<size
         const TStrings first(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(size));
         Evaluator evaluator;
         try {
-            evaluator.Build(first, [&](size_t done, size_t total) {
-                if (progress) progress(size, Phase::Reading, done, total);
+            evaluator.Build(first, [&](BuildStage stage, size_t done, size_t total) {
+                if (progress) progress(size, PhaseOf(stage), done, total);
                 return !(stop && stop->load());
             });
         } catch (const BuildCancelledError&) {

@@ -2,6 +2,7 @@
 
 #include "Bitmap.h"
 #include "ImageVectors.h"
+#include "NetBuild.h"
 #include "PrecKelvf.h"
 
 #include <atomic>
@@ -83,7 +84,7 @@ class Evaluator {
 public:
     // Builds the network from the listed pictures. A picture that cannot be read ends it with a
     // FileError naming that picture; an empty list is refused with a PlatformError.
-    void Build(const TStrings& entries, const ReadProgress& progress = {});
+    void Build(const TStrings& entries, const BuildProgress& progress = {});
 
     int32_t N() const { return N_; }
     int32_t WidthBound() const { return widthBound_; }
@@ -116,8 +117,11 @@ private:
     int32_t heightBound_ = 0;
 };
 
-// Whether `progress` is told of the reading or of the searching.
-enum class Phase { Reading, Searching };
+// Which part of the work `progress` is told of: the build's two stages (counted in pictures),
+// or the searches.
+enum class Phase { Sizing, Storing, Searching };
+// The phase of a build's stage.
+inline Phase PhaseOf(BuildStage stage) { return stage == BuildStage::Sizing ? Phase::Sizing : Phase::Storing; }
 // Told, for the store of `size` pictures, how far a phase is.
 using SizesProgress = std::function<void(size_t size, Phase phase, size_t done, size_t total)>;
 // Told of each complete level of the store of `size` pictures, as LevelDone is.

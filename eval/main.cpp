@@ -93,12 +93,14 @@ int main(int argc, char** argv) {
     Evaluator evaluator;
     std::vector<LevelResult> results;
     std::vector<SizeResult> sizeResults;
-    // The progress bar's labels, one pair per store, kept while the bar may show them.
-    std::vector<std::string> readingLabels, searchingLabels;
+    // The progress bar's labels, one for each phase of each store, kept while the bar may show
+    // them. A build reads every picture twice, so its two stages are shown one after the other,
+    // each counting the pictures once.
+    std::vector<std::string> sizingLabels, storingLabels, searchingLabels;
     try {
         if (args.sizes.empty()) {
-            evaluator.Build(entries, [&](size_t done, size_t total) {
-                bar.Show("reading", done, total);
+            evaluator.Build(entries, [&](BuildStage stage, size_t done, size_t total) {
+                bar.Show(stage == BuildStage::Sizing ? "sizing" : "storing", done, total);
                 return !g_stop.load();
             });
             bar.Finish();
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
                         Sampled(args.sample).c_str(), static_cast<unsigned long long>(seed));
             std::fflush(stdout);
             for (const size_t size : args.sizes) {
-                readingLabels.push_back("reading " + std::to_string(size));
+                sizingLabels.push_back("sizing " + std::to_string(size));
+                storingLabels.push_back("storing " + std::to_string(size));
                 searchingLabels.push_back("searching " + std::to_string(size));
             }
             auto label = [&](const std::vector<std::string>& labels, size_t size) {
@@ -125,7 +128,8 @@ int main(int argc, char** argv) {
             };
             sizeResults = RunSizes(entries, args.sizes, settings,
                                    [&](size_t size, Phase phase, size_t done, size_t total) {
-                                       if (phase == Phase::Reading) bar.Show(label(readingLabels, size), done, total);
+                                       if (phase == Phase::Sizing) bar.Show(label(sizingLabels, size), done, total);
+                                       else if (phase == Phase::Storing) bar.Show(label(storingLabels, size), done, total);
                                        else bar.Show(label(searchingLabels, size), done, total, "searches");
                                    },
                                    &g_stop);

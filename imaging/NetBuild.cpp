@@ -2,18 +2,17 @@
 
 #include "StoreBudget.h"
 
-NetParams BuildNet(const TStrings& entries, TPrecKelv& Net, const ReadProgress& progress) {
-    const size_t total = 2 * entries.size();
-    auto pass = [&progress, total](size_t before) -> ReadProgress {
+NetParams BuildNet(const TStrings& entries, TPrecKelv& Net, const BuildProgress& progress) {
+    auto pass = [&progress](BuildStage stage) -> ReadProgress {
         if (!progress) return {};
-        return [&progress, before, total](size_t done, size_t) { return progress(before + done, total); };
+        return [&progress, stage](size_t done, size_t total) { return progress(stage, done, total); };
     };
     NetParams p;
-    CalcNetParams(entries, p.N, p.Q, p.heightBound, p.widthBound, pass(0));
+    CalcNetParams(entries, p.N, p.Q, p.heightBound, p.widthBound, pass(BuildStage::Sizing));
     // Refused before the classifier is emptied, so it keeps the last build.
     CheckStoreFits(p.N, entries.size());
     Net.Clear();
     Net.SetParams(p.N, p.Q, -100);
-    GetDateFromImages(entries, Net, p.N, pass(entries.size()));
+    GetDateFromImages(entries, Net, p.N, pass(BuildStage::Storing));
     return p;
 }

@@ -138,6 +138,13 @@ void SetPictureDecoderPath(DecoderHelper helper, const std::string& path) {
     given[helper] = path;
 }
 
+std::string HelperPathFrom(const std::string& programFolder, DecoderHelper helper) {
+    const std::filesystem::path folder(programFolder);
+    const std::filesystem::path installed = folder / PARCEPT_LIBEXEC_FROM_BIN / HelperProgramName(helper);
+    if (::access(installed.c_str(), X_OK) == 0) return installed.lexically_normal().string();
+    return (folder / HelperProgramName(helper)).string();
+}
+
 std::string PictureDecoderPath(DecoderHelper helper) {
     {
         GivenPaths& given = Given();
@@ -150,7 +157,7 @@ std::string PictureDecoderPath(DecoderHelper helper) {
         std::error_code error;
         return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     }();
-    return (folder / HelperProgramName(helper)).string();
+    return HelperPathFrom(folder.string(), helper);
 }
 
 QImage DecodeInHelper(PictureFormat format, int picture, const DecodeCancel* cancel) {

@@ -24,10 +24,15 @@ enum class DecoderHelper { Pictures, Jpeg };
 DecoderHelper HelperFor(PictureFormat format);
 const char* HelperProgramName(DecoderHelper helper);
 
-// Where a helper is: the path given here when one was given (tests do), else its program name
-// in the folder of the running program.
+// Where a helper is: the path given here when one was given (tests do), else
+// HelperPathFrom(the folder of the running program).
 void SetPictureDecoderPath(DecoderHelper helper, const std::string& path);
 std::string PictureDecoderPath(DecoderHelper helper);
+// Where `helper` is for a window whose program lies in `programFolder`: in the folder the
+// helpers are installed to, found from there by the path of the installed layout (so an
+// installed tree that is moved keeps working), when it is there; else beside the window, as in
+// the build tree.
+std::string HelperPathFrom(const std::string& programFolder, DecoderHelper helper);
 
 // Decodes the regular file open at `picture` (all of it, whatever its position; it stays open)
 // as `format` in a helper and gives the picture (null for a picture of no pixels). Each child

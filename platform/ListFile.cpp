@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,4 +143,42 @@ void SaveListFile(const std::string& path, const std::vector<std::string>& entri
         std::remove(tempPath.c_str());
         throw FileCreateError(path);
     }
+}
+
+namespace {
+
+// `path` with the folders that exist resolved (symbolic links, "." and ".."); `path` itself
+// when the file system cannot tell.
+std::filesystem::path Resolved(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path : resolved;
+}
+
+// Whether `path` lies in `folder` or below it (both resolved).
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        // A trailing separator gives an empty last part, which every path below has room for.
+        if (f->empty() && std::next(f) == folder.end()) break;
+        if (p == path.end() || *p != *f) return false;
+    }
+    return p != path.end();
+}
+
+}  // namespace
+
+std::string EntryForListIn(const std::string& entry, const std::filesystem::path& currentFolder,
+                           const std::filesystem::path& listFolder) {
+    if (entry.empty()) return entry;
+    const std::filesystem::path given(entry);
+    const std::filesystem::path absolute = given.is_absolute() ? given : currentFolder / given;
+    // The folders are resolved, the file's name is kept: a link stays the name it was listed by.
+    const std::filesystem::path name = absolute.filename();
+    const std::filesystem::path file = name.empty() || name == "." || name == ".."
+                                           ? Resolved(absolute)
+                                           : Resolved(absolute.parent_path()) / name;
+    const std::filesystem::path folder = Resolved(listFolder);
+    if (Inside(file, folder)) return file.lexically_relative(folder).string();
+    return given.is_absolute() ? entry : file.string();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,3 +30,12 @@ std::vector<std::string> LoadListFile(const std::string& path);
 // Throws FileCreateError ("Cannot create file <path>") when it cannot be written; an existing
 // file is then left whole.
 void SaveListFile(const std::string& path, const std::vector<std::string>& entries);
+
+// `entry`, a path read relative to `currentFolder`, as a list file saved in `listFolder` must
+// hold it to name the same file when read relative to that folder: the path from the folder
+// when the file lies in it or below it, else the absolute path (an absolute entry unchanged).
+// Folders are compared as the file system resolves them, so a folder reached through a
+// symbolic link is still the same folder; the file's own name is kept even when it is a link.
+// An empty entry names nothing and stays empty. Both folders are absolute.
+std::string EntryForListIn(const std::string& entry, const std::filesystem::path& currentFolder,
+                           const std::filesystem::path& listFolder);

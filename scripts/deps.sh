@@ -1,5 +1,5 @@
 # Installs the Debian packages the project needs, but only those that are missing.
-# Sourced by run.sh, test.sh and .ci/run.
+# Sourced by run.sh, test.sh, package.sh and the CI scripts.
 
 parcept_packages=(
   g++ cmake ninja-build pkg-config
@@ -15,6 +15,14 @@ parcept_packages=(
   fonts-liberation   # Liberation Sans Narrow, in which the build report's longest lines fit their area
   qt6-translations-l10n  # Qt's own Russian texts, so the file dialogs and buttons speak the window's language
 )
+
+# What package.sh needs besides: debhelper runs debian/rules, dpkg-dev builds the package, and
+# build-essential is what every Debian package build assumes.
+parcept_package_tools=(build-essential debhelper dpkg-dev)
+
+# What CI checks the package with: lintian, the menu entry's and the metainfo's validators, and
+# a virtual X server with xdotool to see which windows the installed program opens.
+parcept_package_checks=(lintian desktop-file-utils appstream xvfb xauth xdotool)
 
 # ensure_packages PKG...: installs whichever of PKG is not installed yet.
 ensure_packages() {

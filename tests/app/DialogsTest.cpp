@@ -240,6 +240,11 @@ void DialogsTest::progressStopsWhenCancelled() {
         auto* box = parent_.findChild<QProgressDialog*>();
         QVERIFY(box);
         QCOMPARE(box->labelText(), QStringLiteral("1 of 4"));
+        // A new stage counts again under its own label.
+        progress->NextStage("stage two: %1 of %2");
+        QVERIFY(progress->Step(1, 4));
+        QCOMPARE(box->labelText(), QStringLiteral("stage two: 1 of 4"));
+        QCOMPARE(box->value(), 1);
         box->cancel();
         QVERIFY(!progress->Step(2, 4));
     }

@@ -26,9 +26,10 @@ public:
 
     std::vector<QString> messages;
     std::vector<Box> errors;
-    // Every progress step reported, as (done, total); the user "cancels" at step `cancelAtStep`
-    // (counted from 1), never when it is 0.
+    // Every progress step reported, as (done, total), and as the text the progress shows then;
+    // the user "cancels" at step `cancelAtStep` (counted from 1), never when it is 0.
     std::vector<std::pair<size_t, size_t>> progressSteps;
+    std::vector<QString> progressTexts;
     size_t cancelAtStep = 0;
 
     std::optional<std::vector<std::string>> RunOpenPictures() override { return Next(pictureAnswers); }
@@ -38,21 +39,24 @@ public:
     void ShowErrorBox(const QString& title, const QString& text, const QString& detail) override {
         errors.push_back({title, text, detail});
     }
-    std::unique_ptr<ProgressReporter> StartProgress(const QString&) override {
-        return std::make_unique<Progress>(*this);
+    std::unique_ptr<ProgressReporter> StartProgress(const QString& label) override {
+        return std::make_unique<Progress>(*this, label);
     }
 
 private:
     class Progress : public ProgressReporter {
     public:
-        explicit Progress(FakeDialogs& owner) : owner_(owner) {}
+        Progress(FakeDialogs& owner, const QString& label) : owner_(owner), label_(label) {}
         bool Step(size_t done, size_t total) override {
             owner_.progressSteps.emplace_back(done, total);
+            owner_.progressTexts.push_back(label_.arg(done).arg(total));
             return owner_.progressSteps.size() != owner_.cancelAtStep;
         }
+        void NextStage(const QString& label) override { label_ = label; }
 
     private:
         FakeDialogs& owner_;
+        QString label_;
     };
 
     template <typename T>

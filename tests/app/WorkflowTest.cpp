@@ -241,10 +241,12 @@ void WorkflowTest::buildReportsProgressAndCanBeCancelled() {
     QVERIFY(road.written);
     TForm1& form = road.form();
     FakeDialogs& dialogs = *road.w->dialogs;
-    // Each of the three pictures is read twice.
+    // Each of the three pictures is read twice, once in each named stage, which counts it once.
     form.ui.CreateNet->click();
-    QCOMPARE(dialogs.progressSteps, (std::vector<std::pair<size_t, size_t>>{
-                                        {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
+    const QString sizing = QStringLiteral("Построение сети, шаг 1 из 2: размеры изображений, %1 из 3");
+    const QString storing = QStringLiteral("Построение сети, шаг 2 из 2: запоминание изображений, %1 из 3");
+    QCOMPARE(dialogs.progressTexts, (std::vector<QString>{sizing.arg(1), sizing.arg(2), sizing.arg(3),
+                                                          storing.arg(1), storing.arg(2), storing.arg(3)}));
     const QStringList report = road.Report();
 
     // Cancelled after the first picture is stored: like a failed build, and the user is told.
@@ -553,15 +555,38 @@ void WorkflowTest::listFromAnotherFolderBuilds() {
     road.Click(1);
     QCOMPARE(form.ui.Image->Picture().size(), QSize(20, 10));
 
-    // A save elsewhere keeps the folder: the entries still name the same files.
-    dialogs.saveAnswers.push_back(road.folder.File("copy.lst"));
+    // A save elsewhere keeps the folder, and writes each entry as seen from the saved list's
+    // own folder: below it by a relative path, anywhere else by the absolute one.
+    TempDir outside;
+    QVERIFY(WriteFileBytes(outside.File("z.bmp"), Picture20x10(uint32_t('z'))));
+    dialogs.pictureAnswers.push_back(Entries{road.folder.File("a.bmp"), outside.File("z.bmp")});
+    form.ui.AddBut->click();
+    const std::string copy = road.folder.File("copy.lst");
+    dialogs.saveAnswers.push_back(copy);
     form.ui.SaveBut->click();
+    QVERIFY(dialogs.errors.empty());
     QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
-    // A load that fails keeps it too.
+    QCOMPARE(ReadBytes(copy), "lists/pictures/x.bmp\r\nlists/pictures/y.bmp\r\na.bmp\r\n" + outside.File("z.bmp") + "\r\n");
+    // The window's entries stay as they were.
+    QCOMPARE(form.Entries(), (Entries{"pictures/x.bmp", "pictures/y.bmp", road.folder.File("a.bmp"), outside.File("z.bmp")}));
+
+    // Loaded from a third folder, the saved list builds.
+    QVERIFY(QDir().mkpath(QDir(start).absoluteFilePath("third")));
+    QDir::setCurrent(QDir(start).absoluteFilePath("third"));
+    dialogs.loadAnswers.push_back(copy);
+    form.ui.LoadBut->click();
+    form.ui.CreateNet->click();
+    QVERIFY(dialogs.errors.empty());
+    QVERIFY(road.w->Built());
+    QCOMPARE(road.Report()[1], QStringLiteral("Количество изоб.:4"));
+    road.Click(0);
+    QCOMPARE(form.ui.Image->Picture().size(), QSize(20, 10));
+
+    // A load that fails keeps the folder.
     dialogs.loadAnswers.push_back(road.folder.File("missing.lst"));
     form.ui.LoadBut->click();
     QCOMPARE(dialogs.errors.size(), size_t{1});
-    QCOMPARE(QDir::currentPath(), QDir(start).absoluteFilePath("lists"));
+    QCOMPARE(QDir::currentPath(), start);
 }
 
 void WorkflowTest::reportFitsItsArea_data() {

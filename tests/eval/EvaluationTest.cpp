@@ -172,6 +172,30 @@ TEST_F(EvaluationTest, StoresOfTheListsFirstPictures) {
     EXPECT_TRUE(RunSizes(list, {2, 5}, settings, {}, &stop).empty());
 }
 
+TEST_F(EvaluationTest, ProgressCountsEachPictureOnceInEachStageOfTheBuild) {
+    // Every picture is read in both stages of a build; each stage counts the store's pictures,
+    // never the two readings together.
+    struct Told {
+        size_t size;
+        Phase phase;
+        size_t done, total;
+        bool operator==(const Told&) const = default;
+    };
+    std::vector<Told> reading;
+    size_t searches = 0;
+    RunSizes(List({10, 11, 12}), {2, 3}, RunSettings{{0, 0, 5}, 1, 1, 1},
+             [&](size_t size, Phase phase, size_t done, size_t total) {
+                 if (phase == Phase::Searching) searches = done;
+                 else reading.push_back({size, phase, done, total});
+             });
+    EXPECT_EQ(reading, (std::vector<Told>{{2, Phase::Sizing, 1, 2}, {2, Phase::Sizing, 2, 2},
+                                          {2, Phase::Storing, 1, 2}, {2, Phase::Storing, 2, 2},
+                                          {3, Phase::Sizing, 1, 3}, {3, Phase::Sizing, 2, 3}, {3, Phase::Sizing, 3, 3},
+                                          {3, Phase::Storing, 1, 3}, {3, Phase::Storing, 2, 3},
+                                          {3, Phase::Storing, 3, 3}}));
+    EXPECT_EQ(searches, 3u);
+}
+
 TEST_F(EvaluationTest, StoppedRunCountsOnlyFinishedPictures) {
     Evaluator e;
     e.Build(List({10, 80}));

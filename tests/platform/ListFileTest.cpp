@@ -209,4 +209,44 @@ TEST(ListFile, FailedSaveNamesTheFileAndLeavesTheOldOneWhole) {
     EXPECT_EQ(OtherFiles(dir, "list.lst"), std::vector<std::string>{});
 }
 
+TEST(ListFile, EntriesOfASavedListNameTheirFilesFromItsFolder) {
+    // here/ is the current folder, lists/ the folder the list is saved in; link/ is another
+    // name of lists/, and lists/alias.bmp a link to here/a.bmp.
+    TempDir dir;
+    const fs::path top = fs::canonical(dir.Path());
+    fs::create_directories(top / "here");
+    fs::create_directories(top / "lists/pics");
+    fs::create_directory_symlink(top / "lists", top / "link");
+    fs::create_symlink(top / "here/a.bmp", top / "lists/alias.bmp");
+    const std::string here = (top / "here").string(), lists = (top / "lists").string(),
+                      link = (top / "link").string();
+
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::string listFolder;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"beside the list, from its own folder", "../lists/b.bmp", lists, "b.bmp"},
+        {"below the list's folder", "../lists/pics/c.bmp", lists, "pics/c.bmp"},
+        {"a folder that does not exist yet", "../lists/new/d.bmp", lists, "new/d.bmp"},
+        {"absolute, inside the list's folder", lists + "/pics/e.bmp", lists, "pics/e.bmp"},
+        {"through another name of the list's folder", "../link/f.bmp", lists, "f.bmp"},
+        {"list saved through that other name", lists + "/g.bmp", link, "g.bmp"},
+        {"a link keeps its own name", "../lists/alias.bmp", lists, "alias.bmp"},
+        {"outside the list's folder: absolute", "a.bmp", lists, here + "/a.bmp"},
+        {"climbing out: absolute", "../lists/../here/a.bmp", lists, here + "/a.bmp"},
+        {"the list's own folder is no picture inside it", "../lists", lists, lists},
+        {"absolute outside stays as written", "/nowhere/./h.bmp", lists, "/nowhere/./h.bmp"},
+        {"saved into the current folder", "i.bmp", here, "i.bmp"},
+        {"bytes kept", "\xCF\xF0\xE8 \xFF.bmp", here, "\xCF\xF0\xE8 \xFF.bmp"},
+        {"empty names nothing", "", lists, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EntryForListIn(c.entry, here, c.listFolder), c.written);
+    }
+}
+
 }  // namespace
